@@ -1,0 +1,7 @@
+import QtQuick
+
+// The first page until there is a home screen.
+Rectangle {
+    objectName: "blankPage"
+    color: "black"
+}

@@ -1,0 +1,33 @@
+#include "KavroApp.h"
+
+#include "Navigator.h"
+
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QTextStream>
+
+namespace kavro {
+
+QUrl KavroApp::firstPageUrl() { return Navigator::pageUrl(QStringLiteral("app/BlankPage.qml")); }
+
+void KavroApp::configureEngine(QQmlEngine& engine) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+bool KavroApp::attach(QQuickView& view) {
+    configureEngine(*view.engine());
+    view.setTitle(title());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    if (Navigator::instance()->depth() == 0)
+        Navigator::instance()->setRootPage(firstPageUrl());
+    view.setSource(rootViewUrl());
+    if (view.status() == QQuickView::Error) {
+        QTextStream err(stderr);
+        for (const auto& e : view.errors())
+            err << e.toString() << '\n';
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kavro

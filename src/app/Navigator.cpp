@@ -1,0 +1,66 @@
+#include "Navigator.h"
+
+#include <QCoroSignal>
+
+namespace kavro {
+
+Navigator::Navigator(QObject* parent) : QObject(parent) {}
+
+Navigator* Navigator::instance() {
+    static Navigator* navigator = new Navigator();
+    return navigator;
+}
+
+Navigator* Navigator::create(QQmlEngine*, QJSEngine*) {
+    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
+    return instance();
+}
+
+QUrl Navigator::pageUrl(const QString& relativePath) {
+    return QUrl(QStringLiteral("qrc:/Kavro/") + relativePath);
+}
+
+void Navigator::setRootPage(const QUrl& page, const QVariantMap& properties) {
+    if (m_stack.empty())
+        m_stack.push_back({m_nextId++, page, properties});
+    else
+        m_stack.front() = {m_stack.front().id, page, properties};
+    Q_EMIT depthChanged();
+}
+
+QUrl Navigator::rootPageUrl() const { return m_stack.empty() ? QUrl() : m_stack.front().url; }
+
+QVariantMap Navigator::rootPageProperties() const {
+    return m_stack.empty() ? QVariantMap() : m_stack.front().properties;
+}
+
+QCoro::Task<QVariant> Navigator::push(QUrl page, QVariantMap properties) {
+    const int id = m_nextId++;
+    m_stack.push_back({id, page, properties});
+    Q_EMIT pagePushed(id, page, properties);
+    Q_EMIT depthChanged();
+    // Wait for this page's own close; other pages closing in between are not ours.
+    while (true) {
+        const auto [closedId, result] = co_await qCoro(this, &Navigator::pageClosed);
+        if (closedId == id)
+            co_return result;
+    }
+}
+
+void Navigator::pushPage(const QUrl& page, const QVariantMap& properties) {
+    auto task = push(page, properties);
+    Q_UNUSED(task);
+}
+
+bool Navigator::pop(const QVariant& result) {
+    if (m_stack.size() <= 1)
+        return false;
+    const int id = m_stack.back().id;
+    m_stack.pop_back();
+    Q_EMIT pagePopped(id);
+    Q_EMIT depthChanged();
+    Q_EMIT pageClosed(id, result);
+    return true;
+}
+
+}  // namespace kavro

@@ -1,0 +1,36 @@
+import QtQuick
+import Kavro
+
+// The frame around every page: our own title bar above the content, hidden in full screen
+// and in test runs. The window can be resized from its edges while the bar is shown.
+Rectangle {
+    id: frame
+    objectName: "appWindowFrame"
+    color: "black"
+
+    default property alias child: content.data
+    readonly property bool titleBarShown: !WindowFrameController.testRun && !WindowFrameController.isFullScreen
+
+    Loader {
+        id: titleBar
+        objectName: "titleBarLoader"
+        active: frame.titleBarShown
+        visible: active
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: active ? 38 : 0
+        sourceComponent: WindowTitleBar {}
+    }
+
+    Item {
+        id: content
+        objectName: "frameContent"
+        anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
+        clip: true
+    }
+
+    WindowResizeHandles {
+        anchors.fill: parent
+        enabled: frame.titleBarShown && !WindowManager.maximized
+        visible: enabled
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Test executables link the app's QML module statically; this pulls its registration in.
+#include <QtQml/qqmlextensionplugin.h>
+Q_IMPORT_QML_PLUGIN(KavroPlugin)
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTest>
+
+// Like QTEST_MAIN, with the app's graphics and style settings.
+#define KAVRO_TEST_MAIN(TestClass)                                        \
+    int main(int argc, char** argv) {                                     \
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);       \
+        QGuiApplication app(argc, argv);                                  \
+        QGuiApplication::setApplicationName(QStringLiteral("kavro-test")); \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        TestClass tc;                                                     \
+        return QTest::qExec(&tc, argc, argv);                             \
+    }

@@ -1,0 +1,133 @@
+#include "UiHarness.h"
+
+#include "app/KavroApp.h"
+#include "app/Navigator.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+UiHarness::UiHarness(QSize size) : m_view(std::make_unique<QQuickView>()) {
+    kavro::KavroApp::configureEngine(*m_view->engine());
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->setColor(Qt::black);
+    m_view->resize(size);
+}
+
+UiHarness::~UiHarness() = default;
+
+bool UiHarness::show(const QUrl& url, const QVariantMap& properties) {
+    m_view->setInitialProperties(properties);
+    m_view->setSource(url);
+    if (m_view->status() != QQuickView::Ready) {
+        for (const auto& e : m_view->errors())
+            qWarning().noquote() << e.toString();
+        return false;
+    }
+    m_view->show();
+    m_view->requestActivate();
+    return QTest::qWaitForWindowExposed(m_view.get());
+}
+
+bool UiHarness::loadApp() {
+    if (kavro::Navigator::instance()->depth() == 0)
+        kavro::Navigator::instance()->setRootPage(kavro::KavroApp::firstPageUrl());
+    return show(kavro::KavroApp::rootViewUrl(), {});
+}
+
+bool UiHarness::loadPage(const QUrl& page, const QVariantMap& properties) {
+    return show(QUrl(QStringLiteral("qrc:/Kavro/app/PageFrame.qml")),
+                {{QStringLiteral("pageUrl"), page}, {QStringLiteral("pageProperties"), properties}});
+}
+
+bool UiHarness::loadComponent(const QUrl& url, const QVariantMap& properties) { return show(url, properties); }
+
+void UiHarness::resize(QSize size) {
+    m_view->resize(size);
+    waitFor([&] { return m_view->size() == size; }, 2000);
+}
+
+QQuickItem* UiHarness::root() const { return m_view->rootObject(); }
+
+QQuickItem* UiHarness::find(const QString& objectName) const {
+    QQuickItem* r = root();
+    if (!r)
+        return nullptr;
+    if (r->objectName() == objectName)
+        return r;
+    return r->findChild<QQuickItem*>(objectName);
+}
+
+QPoint UiHarness::centerOf(QQuickItem* item) const {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void UiHarness::click(QQuickItem* item, Qt::MouseButton button) {
+    QTest::mouseClick(m_view.get(), button, Qt::NoModifier, centerOf(item));
+}
+
+void UiHarness::doubleClick(QQuickItem* item) {
+    QTest::mouseDClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centerOf(item));
+}
+
+void UiHarness::hover(QQuickItem* item) { moveMouse(centerOf(item)); }
+
+void UiHarness::moveMouse(QPoint windowPos) { QTest::mouseMove(m_view.get(), windowPos); }
+
+void UiHarness::drag(QPoint from, QPoint to, int steps) {
+    QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        QTest::mouseMove(m_view.get(), p, 16);
+    }
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, to, 16);
+}
+
+void UiHarness::typeText(const QString& text) {
+    // Key events carrying the text, so non-ASCII letters (ñ, á) type too.
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QGuiApplication::sendEvent(m_view.get(), &press);
+        QGuiApplication::sendEvent(m_view.get(), &release);
+    }
+}
+
+void UiHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(m_view.get(), key, modifiers); }
+
+bool UiHarness::waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QImage UiHarness::grab() {
+    // Let animations and pending polish settle for a couple of frames.
+    QSignalSpy swapped(m_view.get(), &QQuickWindow::frameSwapped);
+    m_view->update();
+    waitFor([&] { return swapped.count() >= 2; }, 1000);
+    return m_view->grabWindow();
+}
+
+QString UiHarness::shotsDir() {
+    QString dir = qEnvironmentVariable("KAVRO_TEST_SHOTS_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(KAVRO_DEFAULT_SHOTS_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString UiHarness::screenshot(const QString& name) {
+    const QString path = shotsDir() + u'/' + name + QStringLiteral(".png");
+    grab().save(path);
+    return path;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+// Drives the real QML app (or one page of it) in a real window: find items by objectName,
+// click, hover, type, wait on conditions, save screenshots to build/test-shots/.
+class UiHarness {
+public:
+    explicit UiHarness(QSize size = {1280, 720});
+    ~UiHarness();
+
+    QQuickView& view() { return *m_view; }
+
+    // The whole root view, with the navigator's root page.
+    bool loadApp();
+    // One page inside its window frame.
+    bool loadPage(const QUrl& page, const QVariantMap& properties = {});
+    // Any QML component from the module, as the window's root.
+    bool loadComponent(const QUrl& url, const QVariantMap& properties = {});
+
+    void resize(QSize size);
+
+    QQuickItem* find(const QString& objectName) const;
+    template <class T> T* findAs(const QString& objectName) const { return qobject_cast<T*>(find(objectName)); }
+    QQuickItem* root() const;
+
+    QPoint centerOf(QQuickItem* item) const;
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
+    void doubleClick(QQuickItem* item);
+    void hover(QQuickItem* item);
+    void moveMouse(QPoint windowPos);
+    void drag(QPoint from, QPoint to, int steps = 10);
+    void typeText(const QString& text);
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Waits up to timeoutMs while processing events; true once the condition holds.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // Waits for the next frames to be rendered, then grabs the window.
+    QImage grab();
+    // Saves a screenshot as <shots dir>/<name>.png and returns its path.
+    QString screenshot(const QString& name);
+    static QString shotsDir();
+
+private:
+    bool show(const QUrl& url, const QVariantMap& properties);
+    std::unique_ptr<QQuickView> m_view;
+};
