@@ -2,13 +2,25 @@
 
 #include "Navigator.h"
 
+#include "core/theme/AppleTvTheme.h"
+
+#include <QFont>
+#include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QTextStream>
 
 namespace kavro {
 
 QUrl KavroApp::firstPageUrl() { return Navigator::pageUrl(QStringLiteral("app/BlankPage.qml")); }
+
+void KavroApp::applyApplicationLook() {
+    QFont font(AppleTvTheme::applicationFontFamily());
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QGuiApplication::setFont(font);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+}
 
 void KavroApp::configureEngine(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -15,6 +15,8 @@ public:
     static QUrl rootViewUrl() { return QUrl(QStringLiteral("qrc:/Kavro/app/KavroApp.qml")); }
     static QUrl firstPageUrl();
 
+    // Process-wide look (font, controls style) shared by the app and the UI tests.
+    static void applyApplicationLook();
     // Engine-wide setup shared by the app and the UI tests.
     static void configureEngine(QQmlEngine& engine);
     // Loads the root view into the window; the first page opens in it.

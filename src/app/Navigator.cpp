@@ -7,7 +7,7 @@ namespace kavro {
 Navigator::Navigator(QObject* parent) : QObject(parent) {}
 
 Navigator* Navigator::instance() {
-    static Navigator* navigator = new Navigator();
+    static Navigator* navigator = new Navigator(nullptr);
     return navigator;
 }
 

@@ -19,7 +19,8 @@ class Navigator : public QObject {
     QML_SINGLETON
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 public:
-    explicit Navigator(QObject* parent = nullptr);
+    // No default constructor: QML must take the process-wide instance through create().
+    explicit Navigator(QObject* parent);
     static Navigator* instance();
     static Navigator* create(QQmlEngine*, QJSEngine*);
 

@@ -65,8 +65,7 @@ int runKavro(int argc, char** argv) {
     QGuiApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kavro"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Kavro/images/icon.svg")));
-    QGuiApplication::setFont(QFont(AppleTvTheme::applicationFontFamily()));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    KavroApp::applyApplicationLook();
 
     const SettingsLoadResult loaded = loadSettings(defaultConfigFilePath(), kavroEnvironment(), app.arguments());
     if (loaded.helpRequested) {

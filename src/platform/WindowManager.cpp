@@ -12,7 +12,7 @@ namespace kavro {
 WindowManager::WindowManager(QObject* parent) : QObject(parent) {}
 
 WindowManager* WindowManager::instance() {
-    static WindowManager* manager = new WindowManager();
+    static WindowManager* manager = new WindowManager(nullptr);
     return manager;
 }
 

@@ -28,7 +28,8 @@ class WindowManager : public QObject {
 public:
     enum class TitleBarStyle { Normal, Hidden };
 
-    explicit WindowManager(QObject* parent = nullptr);
+    // No default constructor: QML must take the process-wide instance through create().
+    explicit WindowManager(QObject* parent);
     static WindowManager* instance();
     static WindowManager* create(QQmlEngine*, QJSEngine*);
 

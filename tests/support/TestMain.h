@@ -4,6 +4,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(KavroPlugin)
 
+#include "app/KavroApp.h"
+
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
@@ -14,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(KavroPlugin)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);       \
         QGuiApplication app(argc, argv);                                  \
         QGuiApplication::setApplicationName(QStringLiteral("kavro-test")); \
+        kavro::KavroApp::applyApplicationLook();                          \
         QTEST_SET_MAIN_SOURCE_PATH                                        \
         TestClass tc;                                                     \
         return QTest::qExec(&tc, argc, argv);                             \

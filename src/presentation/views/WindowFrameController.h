@@ -28,7 +28,8 @@ Q_SIGNALS:
     void isFullScreenChanged(bool value);
 
 private:
-    using QObject::QObject;
+    // Private and not inherited: QML must take the process-wide instance through create().
+    WindowFrameController() : QObject(nullptr) {}
     bool m_fullScreen = false;
 };
 

@@ -1,0 +1,77 @@
+#include "TestMain.h"
+
+#include "app/Navigator.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+
+using namespace kavro;
+
+class NavigatorTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pushCompletesWithThePopResult_data() {
+        QTest::addColumn<QVariant>("result");
+        QTest::newRow("with a result") << QVariant(QStringLiteral("perfil-2"));
+        QTest::newRow("closed without one") << QVariant();
+    }
+
+    void pushCompletesWithThePopResult() {
+        QFETCH(QVariant, result);
+        Navigator nav(nullptr);
+        nav.setRootPage(QUrl("qrc:/root.qml"));
+        std::optional<QVariant> got;
+        auto flow = [&]() -> QCoro::Task<void> { got = co_await nav.push(QUrl("qrc:/a.qml")); };
+        auto task = flow();
+        QCOMPARE(nav.depth(), 2);
+        QVERIFY(!got);
+        QVERIFY(nav.pop(result));
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(*got, result);
+        QCOMPARE(nav.depth(), 1);
+    }
+
+    void nestedPagesEachGetTheirOwnResult() {
+        Navigator nav(nullptr);
+        nav.setRootPage(QUrl("qrc:/root.qml"));
+        QVariant outer, inner;
+        bool outerDone = false, innerDone = false;
+        // The closures must outlive their coroutines.
+        auto openA = [&]() -> QCoro::Task<void> { outer = co_await nav.push(QUrl("qrc:/a.qml")); outerDone = true; };
+        auto openB = [&]() -> QCoro::Task<void> { inner = co_await nav.push(QUrl("qrc:/b.qml")); innerDone = true; };
+        auto a = openA();
+        auto b = openB();
+        nav.pop(QStringLiteral("de b"));
+        QTRY_VERIFY(innerDone);
+        QVERIFY(!outerDone);
+        nav.pop(QStringLiteral("de a"));
+        QTRY_VERIFY(outerDone);
+        QCOMPARE(inner.toString(), QStringLiteral("de b"));
+        QCOMPARE(outer.toString(), QStringLiteral("de a"));
+    }
+
+    void theRootPageIsNeverPopped() {
+        Navigator nav(nullptr);
+        nav.setRootPage(QUrl("qrc:/root.qml"));
+        QSignalSpy popped(&nav, &Navigator::pagePopped);
+        QVERIFY(!nav.canPop());
+        QVERIFY(!nav.pop());
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(popped.count(), 0);
+    }
+
+    void pushAnnouncesThePageForTheView() {
+        Navigator nav(nullptr);
+        nav.setRootPage(QUrl("qrc:/root.qml"));
+        QSignalSpy pushed(&nav, &Navigator::pagePushed);
+        nav.pushPage(QUrl("qrc:/detail.qml"), {{"id", "m1"}});
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(pushed.at(0).at(1).toUrl(), QUrl("qrc:/detail.qml"));
+        QCOMPARE(pushed.at(0).at(2).toMap().value("id").toString(), QStringLiteral("m1"));
+        QCOMPARE(nav.currentPage(), QUrl("qrc:/detail.qml"));
+    }
+};
+
+KAVRO_TEST_MAIN(NavigatorTest)
+#include "tst_navigator.moc"
