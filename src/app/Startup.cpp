@@ -56,6 +56,13 @@ void showWindow(WindowManager& manager) {
 }
 
 int runKavro(int argc, char** argv) {
+    // Help needs no display: answer it before the user-interface layer exists.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
+            QTextStream(stdout) << loadSettings(std::nullopt, {}, {QStringLiteral("kavro"), QStringLiteral("--help")}).helpText;
+            return 0;
+        }
+    }
     // 1. User-interface layer. libmpv renders through OpenGL only.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QQuickWindow::setDefaultAlphaBuffer(true);

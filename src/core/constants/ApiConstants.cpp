@@ -51,11 +51,10 @@ QString helpText() {
     out << "Uso: kavro [opciones]\n\n"
         << "Cliente de escritorio de KAVRO.\n\n"
         << "Opciones:\n"
-        << "  --help                          muestra esta ayuda\n";
+        << QStringLiteral("  --help").leftJustified(36) << " muestra esta ayuda\n";
     for (const auto& d : settingDescriptors()) {
-        out << "  --" << d.option << "=VALOR";
-        out << QString(30 - qMin(29, int(d.option.size()) + 8), u' ');
-        out << d.description << " (" << d.envVar << ", clave " << d.key << ")\n";
+        const QString option = QStringLiteral("  --") + d.option + QStringLiteral("=VALOR");
+        out << option.leftJustified(36) << ' ' << d.description << " (" << d.envVar << ", clave " << d.key << ")\n";
     }
     out << "\nFuentes, de menor a mayor prioridad: valores por defecto, " << defaultConfigFilePath()
         << ", variables de entorno KAVRO_*, opciones de la línea de órdenes.\n";
