@@ -36,7 +36,7 @@ QString applyValue(AppSettings& settings, const SettingDescriptor& d, const QStr
         const auto origin = normaliseOrigin(value);
         if (!origin)
             return QStringLiteral("%1: valor no válido para %2 (se espera http(s)://servidor[:puerto])%3")
-                .arg(source, d.key, d.isSecret ? QString() : QStringLiteral(": \"%1\"").arg(raw));
+                .arg(source, d.key, d.isSecret ? QString() : QStringLiteral(": \"%1\"").arg(raw.trimmed()));
         value = *origin;
     } else if (value.isEmpty()) {
         return QStringLiteral("%1: %2 no puede estar vacío").arg(source, d.key);
