@@ -1,0 +1,211 @@
+#include "CatalogGrouping.h"
+
+#include "core/constants/ApiConstants.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+#include <boost/json/parse.hpp>
+
+#include <limits>
+
+namespace json = boost::json;
+
+namespace kavro::catalog {
+
+qint64 parseSeasonNumber(const std::optional<QString>& label) {
+    if (!label || label->isEmpty())
+        return 1;
+    const QString& text = *label;
+    qsizetype start = 0;
+    while (start < text.size() && !(text.at(start) >= u'0' && text.at(start) <= u'9'))
+        ++start;
+    if (start == text.size())
+        return 1;
+    qint64 value = 0;
+    for (qsizetype i = start; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        const int digit = text.at(i).unicode() - u'0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return 1;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+namespace {
+
+qint64 yearNumber(const MediaItem& item) {
+    if (!item.year)
+        return 0;
+    bool ok = false;
+    const qint64 year = item.year->toLongLong(&ok);
+    return ok ? year : 0;
+}
+
+}  // namespace
+
+bool seasonOrderLess(const MediaItem& a, const MediaItem& b) {
+    const qint64 ya = yearNumber(a);
+    const qint64 yb = yearNumber(b);
+    if (ya > 0 && yb > 0 && ya != yb)
+        return ya < yb;
+    return a.id < b.id;
+}
+
+QList<MediaItem> sortedBySeasonOrder(QList<MediaItem> entries) {
+    // Bottom-up merge sort: every access is bounds-checked by construction, so an inconsistent
+    // comparison can only give an odd order, never a crash. Years are read once per entry.
+    const qsizetype n = entries.size();
+    if (n < 2)
+        return entries;
+    struct Key {
+        qint64 year;
+        qsizetype index;
+    };
+    QList<Key> keys(n);
+    for (qsizetype i = 0; i < n; ++i)
+        keys[i] = {yearNumber(entries[i]), i};
+    auto less = [&](const Key& a, const Key& b) {
+        if (a.year > 0 && b.year > 0 && a.year != b.year)
+            return a.year < b.year;
+        return entries[a.index].id < entries[b.index].id;
+    };
+    QList<Key> buffer(n);
+    for (qsizetype width = 1; width < n; width *= 2) {
+        for (qsizetype lo = 0; lo < n; lo += 2 * width) {
+            const qsizetype mid = std::min(lo + width, n);
+            const qsizetype hi = std::min(lo + 2 * width, n);
+            qsizetype i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                buffer[k++] = less(keys[j], keys[i]) ? keys[j++] : keys[i++];
+            while (i < mid)
+                buffer[k++] = keys[i++];
+            while (j < hi)
+                buffer[k++] = keys[j++];
+        }
+        keys.swap(buffer);
+    }
+    QList<MediaItem> sorted;
+    sorted.reserve(n);
+    for (const Key& key : keys)
+        sorted.append(std::move(entries[key.index]));
+    return sorted;
+}
+
+Season seasonFromEntry(const MediaItem& entry, qsizetype position, bool isCurrent) {
+    qint64 number = parseSeasonNumber(entry.temporada);
+    if (!entry.temporada || number <= 1)
+        number = position + 1;
+    Season s;
+    s.id = entry.id;
+    s.season = entry.temporada ? *entry.temporada : QStringLiteral("T%1").arg(number);
+    s.title = QStringLiteral("Temporada %1").arg(number);
+    s.episodesTotal = entry.episodesTotal;
+    s.partes = entry.partes;
+    s.isCurrent = isCurrent;
+    return s;
+}
+
+QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list) {
+    // First pass: the entries of each series, in list order.
+    QHash<QString, QList<qsizetype>> groups;
+    QList<QString> keys(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!list[i].isSeriesLike())
+            continue;
+        keys[i] = list[i].title.trimmed().toLower();
+        groups[keys[i]].append(i);
+    }
+    const bool anyGroup = std::any_of(groups.cbegin(), groups.cend(), [](const auto& g) { return g.size() > 1; });
+    if (!anyGroup)
+        return list;
+
+    // Second pass: one title per series at the position of its first entry.
+    QList<MediaItem> result;
+    result.reserve(list.size());
+    QSet<QString> handled;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const MediaItem& entry = list[i];
+        if (!entry.isSeriesLike()) {
+            result.append(entry);
+            continue;
+        }
+        if (handled.contains(keys[i]))
+            continue;
+        handled.insert(keys[i]);
+        const QList<qsizetype>& members = groups[keys[i]];
+        if (members.size() == 1) {
+            result.append(entry);
+            continue;
+        }
+        QList<MediaItem> group;
+        group.reserve(members.size());
+        for (qsizetype index : members)
+            group.append(list[index]);
+        group = sortedBySeasonOrder(std::move(group));
+
+        QList<Season> seasons;
+        seasons.reserve(group.size());
+        qint64 episodes = 0;
+        for (qsizetype p = 0; p < group.size(); ++p) {
+            seasons.append(seasonFromEntry(group[p], p, p == 0));
+            episodes += group[p].episodesTotal;
+        }
+        const MediaItem& first = group.first();
+        MediaItem grouped;
+        grouped.id = first.id;
+        grouped.title = first.title;
+        grouped.year = first.year;
+        grouped.rating = first.rating;
+        grouped.synopsis = first.synopsis;
+        grouped.genres = first.genres;
+        grouped.type = first.type;
+        grouped.imageUrl = first.imageUrl;
+        grouped.bannerUrl = first.bannerUrl;
+        grouped.partes = first.partes;
+        grouped.calidades = first.calidades;
+        grouped.episodesTotal = int(std::clamp<qint64>(episodes, 0, std::numeric_limits<int>::max()));
+        grouped.temporada = QStringLiteral("T1");
+        grouped.seasonsTotal = int(group.size());
+        grouped.seasons = std::move(seasons);
+        result.append(std::move(grouped));
+    }
+    return result;
+}
+
+QList<MediaItem> mapCatalogEntries(const json::array& entries) {
+    QList<MediaItem> items;
+    items.reserve(qsizetype(entries.size()));
+    for (const json::value& element : entries) {
+        if (!element.is_object())
+            throw JsonShapeError("catalog entry is not an object");
+        MediaItem item = MediaItem::fromJson(element.get_object());
+        item.imageUrl = ApiConstants::resolveImageUrl(item.imageUrl.value_or(QString()));
+        item.bannerUrl = ApiConstants::resolveImageUrl(item.bannerUrl.value_or(QString()));
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+QList<MediaItem> readContentsAnswer(QByteArrayView body, bool group) {
+    const json::value decoded = json::parse(json::string_view(body.data(), size_t(body.size())));
+    const json::array* entries = nullptr;
+    if (decoded.is_array()) {
+        entries = &decoded.get_array();
+    } else if (decoded.is_object()) {
+        const json::value* items = decoded.get_object().if_contains("items");
+        if (items && !items->is_null()) {
+            if (!items->is_array())
+                throw JsonShapeError("\"items\" is not a list");
+            entries = &items->get_array();
+        }
+    }
+    if (!entries)
+        return {};
+    QList<MediaItem> items = mapCatalogEntries(*entries);
+    return group ? groupSeriesAndAnime(items) : items;
+}
+
+}  // namespace kavro::catalog
