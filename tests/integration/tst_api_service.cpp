@@ -102,6 +102,7 @@ private Q_SLOTS:
     void bodyIsUtf8WhateverTheCharset_data();
     void bodyIsUtf8WhateverTheCharset();
     void timeOuts();
+    void redirectsStayOnTheOrigin();
     void resolveImageUrl_data();
     void resolveImageUrl();
 
@@ -576,6 +577,25 @@ void TestApiService::timeOuts() {
 
     QCOMPARE(ApiService::kDefaultTimeout, 20000ms);
     QCOMPARE(ApiService::kDeviceSyncTimeout, 5000ms);
+}
+
+void TestApiService::redirectsStayOnTheOrigin() {
+    // Within the service's origin a redirect is followed.
+    ScriptedResponse moved = ScriptedResponse::json("", 302);
+    moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/api/genres-v2")));
+    m_server->on("GET", "/api/genres", moved);
+    m_server->on("GET", "/api/genres-v2", ScriptedResponse::json(R"({"genres":["Drama"]})"));
+    QCOMPARE(wait(m_api->getGenres()), QStringList{"Drama"});
+
+    // To another origin it is not: the answer is a non-200 failure and the bearer token stays home.
+    ScriptedHttpServer elsewhere;
+    QVERIFY(elsewhere.listen());
+    elsewhere.setFallback(ScriptedResponse::json(R"({"authenticated":true,"user":{}})"));
+    ScriptedResponse away = ScriptedResponse::json("", 307);
+    away.headers.append(qMakePair(QByteArray("Location"), elsewhere.baseUrl().toUtf8() + "/api/auth/check"));
+    m_server->on("GET", "/api/auth/check", away);
+    QVERIFY(!wait(m_api->getCurrentUser()));
+    QCOMPARE(elsewhere.requestCount(), 0);
 }
 
 void TestApiService::resolveImageUrl_data() {

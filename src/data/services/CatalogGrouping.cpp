@@ -6,7 +6,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 
 #include <limits>
@@ -108,12 +110,14 @@ Season seasonFromEntry(const MediaItem& entry, qsizetype position, bool isCurren
     return s;
 }
 
-QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list) {
+QList<MediaItem> groupSeriesAndAnime(QList<MediaItem> list) {
     // First pass: the entries of each series, in list order.
     QHash<QString, QList<qsizetype>> groups;
     QList<QString> keys(list.size());
+    std::vector<bool> seriesLike(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (!list[i].isSeriesLike())
+        seriesLike[size_t(i)] = list[i].isSeriesLike();
+        if (!seriesLike[size_t(i)])
             continue;
         keys[i] = list[i].title.trimmed().toLower();
         groups[keys[i]].append(i);
@@ -126,10 +130,11 @@ QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list) {
     QList<MediaItem> result;
     result.reserve(list.size());
     QSet<QString> handled;
+    // Every entry ends in exactly one place, so entries are moved, not copied.
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const MediaItem& entry = list[i];
-        if (!entry.isSeriesLike()) {
-            result.append(entry);
+        MediaItem& entry = list[i];
+        if (!seriesLike[size_t(i)]) {
+            result.append(std::move(entry));
             continue;
         }
         if (handled.contains(keys[i]))
@@ -137,13 +142,13 @@ QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list) {
         handled.insert(keys[i]);
         const QList<qsizetype>& members = groups[keys[i]];
         if (members.size() == 1) {
-            result.append(entry);
+            result.append(std::move(entry));
             continue;
         }
         QList<MediaItem> group;
         group.reserve(members.size());
         for (qsizetype index : members)
-            group.append(list[index]);
+            group.append(std::move(list[index]));
         group = sortedBySeasonOrder(std::move(group));
 
         QList<Season> seasons;
@@ -153,19 +158,8 @@ QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list) {
             seasons.append(seasonFromEntry(group[p], p, p == 0));
             episodes += group[p].episodesTotal;
         }
-        const MediaItem& first = group.first();
-        MediaItem grouped;
-        grouped.id = first.id;
-        grouped.title = first.title;
-        grouped.year = first.year;
-        grouped.rating = first.rating;
-        grouped.synopsis = first.synopsis;
-        grouped.genres = first.genres;
-        grouped.type = first.type;
-        grouped.imageUrl = first.imageUrl;
-        grouped.bannerUrl = first.bannerUrl;
-        grouped.partes = first.partes;
-        grouped.calidades = first.calidades;
+        // The first entry's own fields, except the four that describe the whole series.
+        MediaItem grouped = std::move(group.first());
         grouped.episodesTotal = int(std::clamp<qint64>(episodes, 0, std::numeric_limits<int>::max()));
         grouped.temporada = QStringLiteral("T1");
         grouped.seasonsTotal = int(group.size());
@@ -190,7 +184,10 @@ QList<MediaItem> mapCatalogEntries(const json::array& entries) {
 }
 
 QList<MediaItem> readContentsAnswer(QByteArrayView body, bool group) {
-    const json::value decoded = json::parse(json::string_view(body.data(), size_t(body.size())));
+    // The parsed tree only lives while the entries are read: one arena instead of a heap
+    // allocation per value. Nothing read from it may keep its storage (records copy out).
+    json::monotonic_resource arena(size_t(body.size()) * 2);
+    const json::value decoded = json::parse(json::string_view(body.data(), size_t(body.size())), &arena);
     const json::array* entries = nullptr;
     if (decoded.is_array()) {
         entries = &decoded.get_array();
@@ -205,7 +202,7 @@ QList<MediaItem> readContentsAnswer(QByteArrayView body, bool group) {
     if (!entries)
         return {};
     QList<MediaItem> items = mapCatalogEntries(*entries);
-    return group ? groupSeriesAndAnime(items) : items;
+    return group ? groupSeriesAndAnime(std::move(items)) : items;
 }
 
 }  // namespace kavro::catalog

@@ -32,7 +32,7 @@ Season seasonFromEntry(const MediaItem& entry, qsizetype position, bool isCurren
 
 // Folds the per-season entries of each series or anime (same trimmed, lower-cased title) into
 // one title at the position of its first entry; movies stay where they were. O(n log n).
-QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list);
+QList<MediaItem> groupSeriesAndAnime(QList<MediaItem> list);
 
 // Reads every element as a MediaItem with absolute image URLs (a missing one becomes "").
 // Throws JsonShapeError when an element is not an object.
