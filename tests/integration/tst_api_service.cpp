@@ -103,6 +103,8 @@ private Q_SLOTS:
     void bodyIsUtf8WhateverTheCharset();
     void timeOuts();
     void redirectsStayOnTheOrigin();
+    void redactSecrets_data();
+    void redactSecrets();
     void resolveImageUrl_data();
     void resolveImageUrl();
 
@@ -596,6 +598,22 @@ void TestApiService::redirectsStayOnTheOrigin() {
     m_server->on("GET", "/api/auth/check", away);
     QVERIFY(!wait(m_api->getCurrentUser()));
     QCOMPARE(elsewhere.requestCount(), 0);
+}
+
+void TestApiService::redactSecrets_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("query of a URL") << "Error transferring http://h:1/api/stream?url=x&token=abc - server replied: Forbidden"
+                                    << "Error transferring http://h:1/api/stream?… - server replied: Forbidden";
+    QTest::newRow("download link") << "https://h/dl?token=s3cr3t" << "https://h/dl?…";
+    QTest::newRow("bare token pair") << "failed: token=s3cr3t&x=1" << "failed: token=…&x=1";
+    QTest::newRow("nothing to hide") << "Connection refused" << "Connection refused";
+}
+
+void TestApiService::redactSecrets() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(ApiService::redactSecrets(text), expected);
 }
 
 void TestApiService::resolveImageUrl_data() {
