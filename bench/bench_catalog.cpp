@@ -153,5 +153,35 @@ int main(int argc, char** argv) {
         oneGroupPerEntry[s] = f.group / n;
     }
     std::printf("one-series grouping time per entry, 40000 vs 10000: %.2fx\n", oneGroupPerEntry[1] / oneGroupPerEntry[0]);
+
+    // Grouping alone over a wider range of sizes: every entry a season of one of n/3 series, and
+    // every entry a season of one series.
+    std::printf("grouping alone, ns per entry (medians):\n%8s %14s %14s\n", "entries", "3 per series", "one series");
+    for (int n : {10000, 20000, 40000, 80000, 160000}) {
+        double perEntry[2];
+        for (int oneSeries = 0; oneSeries < 2; ++oneSeries) {
+            QList<MediaItem> items;
+            items.reserve(n);
+            QRandomGenerator random(99u + n);
+            for (int i = 0; i < n; ++i) {
+                MediaItem m;
+                m.id = QString::number(random.generate(), 16);
+                m.title = oneSeries ? QStringLiteral("Serie") : QStringLiteral("Serie %1").arg(random.bounded(n / 3));
+                m.type = QStringLiteral("series");
+                if (random.bounded(4) != 0)
+                    m.year = QString::number(1980 + random.bounded(45));
+                m.temporada = QStringLiteral("T%1").arg(1 + random.bounded(9));
+                items.append(std::move(m));
+            }
+            std::vector<double> runs;
+            for (int r = 0; r < std::max(3, repetitions / 3); ++r) {
+                QList<MediaItem> copy = items;
+                copy.detach();
+                runs.push_back(seconds([&] { catalog::groupSeriesAndAnime(std::move(copy)); }));
+            }
+            perEntry[oneSeries] = median(runs) / n * 1e9;
+        }
+        std::printf("%8d %14.0f %14.0f\n", n, perEntry[0], perEntry[1]);
+    }
     return 0;
 }

@@ -23,6 +23,9 @@ qint64 parseSeasonNumber(const std::optional<QString>& label);
 // by id, code unit by code unit.
 bool seasonOrderLess(const MediaItem& a, const MediaItem& b);
 
+// The given indices of `entries` in season order (a stable merge sort).
+QList<qsizetype> seasonOrderIndices(const QList<MediaItem>& entries, QList<qsizetype> indices);
+
 // Stable merge sort with the season order. The order is not a strict weak ordering when only
 // some entries have a year, so std::sort must not be used with it.
 QList<MediaItem> sortedBySeasonOrder(QList<MediaItem> entries);
