@@ -102,6 +102,9 @@ private Q_SLOTS:
     void bodyIsUtf8WhateverTheCharset_data();
     void bodyIsUtf8WhateverTheCharset();
     void timeOuts();
+    void redirectsStayOnTheOrigin();
+    void redactSecrets_data();
+    void redactSecrets();
     void resolveImageUrl_data();
     void resolveImageUrl();
 
@@ -576,6 +579,41 @@ void TestApiService::timeOuts() {
 
     QCOMPARE(ApiService::kDefaultTimeout, 20000ms);
     QCOMPARE(ApiService::kDeviceSyncTimeout, 5000ms);
+}
+
+void TestApiService::redirectsStayOnTheOrigin() {
+    // Within the service's origin a redirect is followed.
+    ScriptedResponse moved = ScriptedResponse::json("", 302);
+    moved.headers.append(qMakePair(QByteArray("Location"), QByteArray("/api/genres-v2")));
+    m_server->on("GET", "/api/genres", moved);
+    m_server->on("GET", "/api/genres-v2", ScriptedResponse::json(R"({"genres":["Drama"]})"));
+    QCOMPARE(wait(m_api->getGenres()), QStringList{"Drama"});
+
+    // To another origin it is not: the answer is a non-200 failure and the bearer token stays home.
+    ScriptedHttpServer elsewhere;
+    QVERIFY(elsewhere.listen());
+    elsewhere.setFallback(ScriptedResponse::json(R"({"authenticated":true,"user":{}})"));
+    ScriptedResponse away = ScriptedResponse::json("", 307);
+    away.headers.append(qMakePair(QByteArray("Location"), elsewhere.baseUrl().toUtf8() + "/api/auth/check"));
+    m_server->on("GET", "/api/auth/check", away);
+    QVERIFY(!wait(m_api->getCurrentUser()));
+    QCOMPARE(elsewhere.requestCount(), 0);
+}
+
+void TestApiService::redactSecrets_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("query of a URL") << "Error transferring http://h:1/api/stream?url=x&token=abc - server replied: Forbidden"
+                                    << "Error transferring http://h:1/api/stream?… - server replied: Forbidden";
+    QTest::newRow("download link") << "https://h/dl?token=s3cr3t" << "https://h/dl?…";
+    QTest::newRow("bare token pair") << "failed: token=s3cr3t&x=1" << "failed: token=…&x=1";
+    QTest::newRow("nothing to hide") << "Connection refused" << "Connection refused";
+}
+
+void TestApiService::redactSecrets() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(ApiService::redactSecrets(text), expected);
 }
 
 void TestApiService::resolveImageUrl_data() {

@@ -25,7 +25,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An immutable JSON object shared by copies of a record; compares by value.
+// An immutable JSON object shared by copies of a record; compares by value. Give it an object
+// on the default heap (not on a parser's arena).
 class SharedJsonObject {
 public:
     SharedJsonObject() = default;

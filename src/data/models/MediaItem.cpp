@@ -151,7 +151,8 @@ MediaItem MediaItem::fromJson(const json::object& object) {
 
     const json::value* calidades = object.if_contains("calidades");
     if (calidades && calidades->is_object())
-        m.calidades = SharedJsonObject(calidades->get_object());
+        // A copy on the default heap: the source may live in a short-lived arena.
+        m.calidades = SharedJsonObject(json::object(calidades->get_object(), json::storage_ptr()));
     return m;
 }
 

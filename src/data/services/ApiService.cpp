@@ -350,7 +350,7 @@ QCoro::Task<QList<MediaItem>> ApiService::fetchCatalogList(QString pathAndQuery,
             entries = &listOrEmpty(asObject(*answer), listKey);
         }
         QList<MediaItem> items = catalog::mapCatalogEntries(*entries);
-        co_return group ? catalog::groupSeriesAndAnime(items) : items;
+        co_return group ? catalog::groupSeriesAndAnime(std::move(items)) : items;
     } catch (const std::exception&) {
         co_return QList<MediaItem>();
     }

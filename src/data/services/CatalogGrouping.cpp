@@ -6,7 +6,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/parse.hpp>
 
 #include <limits>
@@ -54,22 +57,41 @@ bool seasonOrderLess(const MediaItem& a, const MediaItem& b) {
     return a.id < b.id;
 }
 
-QList<MediaItem> sortedBySeasonOrder(QList<MediaItem> entries) {
-    // Bottom-up merge sort: every access is bounds-checked by construction, so an inconsistent
-    // comparison can only give an odd order, never a crash. Years are read once per entry.
-    const qsizetype n = entries.size();
+namespace {
+
+// The first four UTF-16 code units of a text packed so that integer order is code-unit order
+// (missing units count as 0); equal prefixes need the full comparison.
+quint64 idPrefix(const QString& id) {
+    quint64 packed = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        packed = (packed << 16) | (i < id.size() ? id.at(i).unicode() : 0u);
+    return packed;
+}
+
+}  // namespace
+
+QList<qsizetype> seasonOrderIndices(const QList<MediaItem>& entries, QList<qsizetype> indices) {
+    // Bottom-up merge sort of indices: every access is bounds-checked by construction, so an
+    // inconsistent comparison can only give an odd order, never a crash. Years and id prefixes
+    // are read once per entry, so most comparisons touch only the compact key array.
+    const qsizetype n = indices.size();
     if (n < 2)
-        return entries;
+        return indices;
     struct Key {
         qint64 year;
+        quint64 prefix;
         qsizetype index;
     };
     QList<Key> keys(n);
-    for (qsizetype i = 0; i < n; ++i)
-        keys[i] = {yearNumber(entries[i]), i};
+    for (qsizetype i = 0; i < n; ++i) {
+        const MediaItem& entry = entries[indices[i]];
+        keys[i] = {yearNumber(entry), idPrefix(entry.id), indices[i]};
+    }
     auto less = [&](const Key& a, const Key& b) {
         if (a.year > 0 && b.year > 0 && a.year != b.year)
             return a.year < b.year;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
         return entries[a.index].id < entries[b.index].id;
     };
     QList<Key> buffer(n);
@@ -87,10 +109,19 @@ QList<MediaItem> sortedBySeasonOrder(QList<MediaItem> entries) {
         }
         keys.swap(buffer);
     }
+    for (qsizetype i = 0; i < n; ++i)
+        indices[i] = keys[i].index;
+    return indices;
+}
+
+QList<MediaItem> sortedBySeasonOrder(QList<MediaItem> entries) {
+    QList<qsizetype> indices(entries.size());
+    std::iota(indices.begin(), indices.end(), qsizetype(0));
+    indices = seasonOrderIndices(entries, std::move(indices));
     QList<MediaItem> sorted;
-    sorted.reserve(n);
-    for (const Key& key : keys)
-        sorted.append(std::move(entries[key.index]));
+    sorted.reserve(entries.size());
+    for (qsizetype index : std::as_const(indices))
+        sorted.append(std::move(entries[index]));
     return sorted;
 }
 
@@ -100,20 +131,23 @@ Season seasonFromEntry(const MediaItem& entry, qsizetype position, bool isCurren
         number = position + 1;
     Season s;
     s.id = entry.id;
-    s.season = entry.temporada ? *entry.temporada : QStringLiteral("T%1").arg(number);
-    s.title = QStringLiteral("Temporada %1").arg(number);
+    s.season = entry.temporada ? *entry.temporada : u'T' + QString::number(number);
+    s.title = QStringLiteral("Temporada ") + QString::number(number);
     s.episodesTotal = entry.episodesTotal;
     s.partes = entry.partes;
     s.isCurrent = isCurrent;
     return s;
 }
 
-QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list) {
+QList<MediaItem> groupSeriesAndAnime(QList<MediaItem> list) {
     // First pass: the entries of each series, in list order.
     QHash<QString, QList<qsizetype>> groups;
+    groups.reserve(list.size());
     QList<QString> keys(list.size());
+    std::vector<bool> seriesLike(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (!list[i].isSeriesLike())
+        seriesLike[size_t(i)] = list[i].isSeriesLike();
+        if (!seriesLike[size_t(i)])
             continue;
         keys[i] = list[i].title.trimmed().toLower();
         groups[keys[i]].append(i);
@@ -126,10 +160,12 @@ QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list) {
     QList<MediaItem> result;
     result.reserve(list.size());
     QSet<QString> handled;
+    handled.reserve(groups.size());
+    // Every entry ends in exactly one place, so entries are moved, not copied.
     for (qsizetype i = 0; i < list.size(); ++i) {
-        const MediaItem& entry = list[i];
-        if (!entry.isSeriesLike()) {
-            result.append(entry);
+        MediaItem& entry = list[i];
+        if (!seriesLike[size_t(i)]) {
+            result.append(std::move(entry));
             continue;
         }
         if (handled.contains(keys[i]))
@@ -137,38 +173,24 @@ QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list) {
         handled.insert(keys[i]);
         const QList<qsizetype>& members = groups[keys[i]];
         if (members.size() == 1) {
-            result.append(entry);
+            result.append(std::move(entry));
             continue;
         }
-        QList<MediaItem> group;
-        group.reserve(members.size());
-        for (qsizetype index : members)
-            group.append(list[index]);
-        group = sortedBySeasonOrder(std::move(group));
-
+        // Seasons are read in season order straight from the list; only the first entry moves.
+        const QList<qsizetype> order = seasonOrderIndices(list, members);
         QList<Season> seasons;
-        seasons.reserve(group.size());
+        seasons.reserve(order.size());
         qint64 episodes = 0;
-        for (qsizetype p = 0; p < group.size(); ++p) {
-            seasons.append(seasonFromEntry(group[p], p, p == 0));
-            episodes += group[p].episodesTotal;
+        for (qsizetype p = 0; p < order.size(); ++p) {
+            const MediaItem& season = list[order[p]];
+            seasons.append(seasonFromEntry(season, p, p == 0));
+            episodes += season.episodesTotal;
         }
-        const MediaItem& first = group.first();
-        MediaItem grouped;
-        grouped.id = first.id;
-        grouped.title = first.title;
-        grouped.year = first.year;
-        grouped.rating = first.rating;
-        grouped.synopsis = first.synopsis;
-        grouped.genres = first.genres;
-        grouped.type = first.type;
-        grouped.imageUrl = first.imageUrl;
-        grouped.bannerUrl = first.bannerUrl;
-        grouped.partes = first.partes;
-        grouped.calidades = first.calidades;
+        // The first entry's own fields, except the four that describe the whole series.
+        MediaItem grouped = std::move(list[order.first()]);
         grouped.episodesTotal = int(std::clamp<qint64>(episodes, 0, std::numeric_limits<int>::max()));
         grouped.temporada = QStringLiteral("T1");
-        grouped.seasonsTotal = int(group.size());
+        grouped.seasonsTotal = int(order.size());
         grouped.seasons = std::move(seasons);
         result.append(std::move(grouped));
     }
@@ -190,7 +212,10 @@ QList<MediaItem> mapCatalogEntries(const json::array& entries) {
 }
 
 QList<MediaItem> readContentsAnswer(QByteArrayView body, bool group) {
-    const json::value decoded = json::parse(json::string_view(body.data(), size_t(body.size())));
+    // The parsed tree only lives while the entries are read: one arena instead of a heap
+    // allocation per value. Nothing read from it may keep its storage (records copy out).
+    json::monotonic_resource arena(size_t(body.size()) * 2);
+    const json::value decoded = json::parse(json::string_view(body.data(), size_t(body.size())), &arena);
     const json::array* entries = nullptr;
     if (decoded.is_array()) {
         entries = &decoded.get_array();
@@ -205,7 +230,7 @@ QList<MediaItem> readContentsAnswer(QByteArrayView body, bool group) {
     if (!entries)
         return {};
     QList<MediaItem> items = mapCatalogEntries(*entries);
-    return group ? groupSeriesAndAnime(items) : items;
+    return group ? groupSeriesAndAnime(std::move(items)) : items;
 }
 
 }  // namespace kavro::catalog

@@ -23,6 +23,9 @@ qint64 parseSeasonNumber(const std::optional<QString>& label);
 // by id, code unit by code unit.
 bool seasonOrderLess(const MediaItem& a, const MediaItem& b);
 
+// The given indices of `entries` in season order (a stable merge sort).
+QList<qsizetype> seasonOrderIndices(const QList<MediaItem>& entries, QList<qsizetype> indices);
+
 // Stable merge sort with the season order. The order is not a strict weak ordering when only
 // some entries have a year, so std::sort must not be used with it.
 QList<MediaItem> sortedBySeasonOrder(QList<MediaItem> entries);
@@ -32,7 +35,7 @@ Season seasonFromEntry(const MediaItem& entry, qsizetype position, bool isCurren
 
 // Folds the per-season entries of each series or anime (same trimmed, lower-cased title) into
 // one title at the position of its first entry; movies stay where they were. O(n log n).
-QList<MediaItem> groupSeriesAndAnime(const QList<MediaItem>& list);
+QList<MediaItem> groupSeriesAndAnime(QList<MediaItem> list);
 
 // Reads every element as a MediaItem with absolute image URLs (a missing one becomes "").
 // Throws JsonShapeError when an element is not an object.
