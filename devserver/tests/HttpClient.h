@@ -28,6 +28,12 @@ struct HttpReply {
         auto v = boost::json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size())), ec);
         return ec ? boost::json::value() : v;
     }
+    // A copy of the list under key (empty when absent), safe to iterate over.
+    boost::json::array list(const char* key) const {
+        auto o = object();
+        auto* v = o.if_contains(key);
+        return v && v->is_array() ? v->as_array() : boost::json::array();
+    }
     boost::json::object object() const {
         auto v = json();
         return v.is_object() ? v.as_object() : boost::json::object();
