@@ -395,8 +395,10 @@ void Server::routes() {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                               t_requestStart)
                             .count();
-        // The path only: queries may carry tokens.
-        std::fprintf(stderr, "%s %s %d %lld ms\n", req.method.c_str(), req.path.c_str(), res.status,
+        // The path only, as queries may carry tokens; a decoded path can hold a stream link too.
+        static const std::regex tokenValue("(token=)[^&/?#\\s]*");
+        const std::string path = std::regex_replace(req.path, tokenValue, "$1…");
+        std::fprintf(stderr, "%s %s %d %lld ms\n", req.method.c_str(), path.c_str(), res.status,
                      static_cast<long long>(ms));
     });
 

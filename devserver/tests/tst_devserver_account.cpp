@@ -428,11 +428,16 @@ private slots:
         const QString streamToken = QString::fromStdString(str(r.object().if_contains("stream_url"))).section(QLatin1Char('='), 1);
         QVERIFY(!streamToken.isEmpty());
         c->get(QStringLiteral("/dl?token=") + streamToken, {{"Range", "bytes=0-15"}});
+        // A history item whose part link is itself a stream link, removed by that link.
+        const QString profile = QString::fromStdString(firstProfileId(*c));
+        c->del(QStringLiteral("/api/user/profiles/") + profile + QStringLiteral("/history/") +
+               HttpClient::encode(m_server.baseUrlString() + QStringLiteral("/dl?token=") + streamToken));
         const QString log = m_server.logText();
         QVERIFY(log.contains(QRegularExpression(QStringLiteral("^GET /api/stream 200 \\d+ ms$"), QRegularExpression::MultilineOption)));
         QVERIFY(log.contains(QRegularExpression(QStringLiteral("^GET /dl 206 \\d+ ms$"), QRegularExpression::MultilineOption)));
         QVERIFY(!log.contains(streamToken));
-        QVERIFY(!log.contains(QLatin1String("token=")));
+        QVERIFY(log.contains(QStringLiteral("/dl?token=…")));  // the stream link in the history path, redacted
+        QVERIFY(!log.contains(QRegularExpression(QStringLiteral("token=[^…]"))));
         for (User u : {User::Regular, User::Limited, User::Vip}) QVERIFY(!log.contains(m_server.demoToken(u)));
     }
 };
