@@ -235,7 +235,7 @@ Server::Server(const Catalog& catalog, Store& store, ServerOptions options)
     : m_catalog(catalog), m_store(store), m_options(std::move(options)), m_devNonce(Store::randomToken(18)) {
     // Players keep connections open while they stream; leave room for many.
     m_http.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    m_http.set_keep_alive_timeout(10);
+    m_http.set_keep_alive_timeout(3);  // also bounds how long a stop waits for idle connections
     m_http.set_payload_max_length(1 << 20);
     routes();
 }

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 DevServerProcess::DevServerProcess() : DevServerProcess(Options{}) {}
 
 DevServerProcess::DevServerProcess(Options options) : m_options(std::move(options)) {
@@ -51,6 +54,8 @@ bool DevServerProcess::start() {
                         QStringLiteral("--media"), mediaDir(), QStringLiteral("--api-key"), apiKey()};
     m_process->setArguments(args + m_options.extraArguments);
     m_process->setStandardErrorFile(dataDir() + QStringLiteral("/server.log"), QIODevice::Append);
+    // A test that crashes must not leave its server behind.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->start();
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("cannot run %1: %2").arg(binaryPath(), m_process->errorString());
