@@ -108,7 +108,11 @@ private slots:
 
     void qrSignInIsApprovedOnTheLocalPage() {
         auto tv = anonymous();
-        const auto session = tv->post(QStringLiteral("/api/auth/qr/generate"), json::object{}).object();
+        // The app sends these two without a body.
+        const auto code = tv->postRaw(QStringLiteral("/api/auth/activate/code"), QByteArray());
+        QCOMPARE(code.status, 200);
+        QVERIFY(code.object().contains("code"));
+        const auto session = tv->postRaw(QStringLiteral("/api/auth/qr/generate"), QByteArray()).object();
         const QString id = QString::fromStdString(str(session.if_contains("session_id")));
         QVERIFY(!id.isEmpty());
         QVERIFY(QString::fromStdString(str(session.if_contains("qr_link"))).contains(id));
