@@ -129,7 +129,7 @@ ImageLoaderService::~ImageLoaderService() {
         reply->abort();
     auto queue = std::move(_queue);
     for (auto& task : queue)
-        completeAll(std::move(task->waiters), {});
+        completeAll(task->waiters, {});
 }
 
 ImageLoaderService* ImageLoaderService::instance() {
@@ -171,7 +171,8 @@ QCoro::Task<QByteArray> ImageLoaderService::loadImage(QString url, CancelReady o
     auto pending = std::make_shared<PendingResult>();
     if (const auto wanted = _waiters.value(url)) {
         attachWaiter(wanted, pending, onCancelReady);
-        co_return co_await PendingAwaiter<PendingResult>{pending};
+        PendingAwaiter<PendingResult> result{pending};
+        co_return co_await result;
     }
 
     if (_ensureDiskInit()) {
@@ -188,7 +189,8 @@ QCoro::Task<QByteArray> ImageLoaderService::loadImage(QString url, CancelReady o
     // Someone may have asked for the same URL while the file was being looked at.
     if (const auto wanted = _waiters.value(url)) {
         attachWaiter(wanted, pending, onCancelReady);
-        co_return co_await PendingAwaiter<PendingResult>{pending};
+        PendingAwaiter<PendingResult> result{pending};
+        co_return co_await result;
     }
 
     auto task = std::make_shared<_ImageTask>();
@@ -197,7 +199,8 @@ QCoro::Task<QByteArray> ImageLoaderService::loadImage(QString url, CancelReady o
     _queue.insert(_queue.begin(), task);  // the newest request goes first
     attachWaiter(task, pending, onCancelReady);
     _drainQueue();
-    co_return co_await PendingAwaiter<PendingResult>{pending};
+    PendingAwaiter<PendingResult> result{pending};
+    co_return co_await result;
 }
 
 void ImageLoaderService::attachWaiter(const std::shared_ptr<_ImageTask>& task,
@@ -232,8 +235,11 @@ void ImageLoaderService::withdraw(const std::weak_ptr<_ImageTask>& weakTask,
     pending->complete({});
 }
 
-void ImageLoaderService::completeAll(std::vector<std::shared_ptr<PendingResult>> waiters, const QByteArray& result) {
-    for (const auto& pending : waiters)
+void ImageLoaderService::completeAll(std::vector<std::shared_ptr<PendingResult>>& waiters, const QByteArray& result) {
+    // Completing resumes the waiting coroutines, which may come back here: take the list first.
+    std::vector<std::shared_ptr<PendingResult>> taken;
+    taken.swap(waiters);
+    for (const auto& pending : taken)
         pending->complete(result);
 }
 
@@ -271,7 +277,7 @@ void ImageLoaderService::_drainQueue() {
         if (task->cancelled) {
             if (_waiters.value(task->url) == task)
                 _waiters.remove(task->url);
-            completeAll(std::move(task->waiters), {});
+            completeAll(task->waiters, {});
             continue;
         }
         ++_activeDownloads;
@@ -301,7 +307,7 @@ QCoro::Task<void> ImageLoaderService::_downloadTask(std::shared_ptr<_ImageTask> 
         deadline.stop();
         if (!*alive) {
             reply->deleteLater();
-            completeAll(std::move(task->waiters), {});
+            completeAll(task->waiters, {});
             co_return;
         }
         m_replies.remove(reply);
@@ -328,7 +334,7 @@ QCoro::Task<void> ImageLoaderService::_downloadTask(std::shared_ptr<_ImageTask> 
     --_activeDownloads;
     if (_waiters.value(task->url) == task)
         _waiters.remove(task->url);
-    completeAll(std::move(task->waiters), result);
+    completeAll(task->waiters, result);
     if (*alive)
         _drainQueue();
 }

@@ -79,7 +79,7 @@ private:
     void attachWaiter(const std::shared_ptr<_ImageTask>& task, const std::shared_ptr<PendingResult>& pending,
                       const CancelReady& onCancelReady);
     void withdraw(const std::weak_ptr<_ImageTask>& task, const std::weak_ptr<PendingResult>& pending);
-    static void completeAll(std::vector<std::shared_ptr<PendingResult>> waiters, const QByteArray& result);
+    static void completeAll(std::vector<std::shared_ptr<PendingResult>>& waiters, const QByteArray& result);
 
     Options m_options;
     QNetworkAccessManager* m_network = nullptr;

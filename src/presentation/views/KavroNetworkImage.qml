@@ -21,6 +21,8 @@ Item {
     // True once the picture itself is on screen (decoded), not a placeholder or error view.
     readonly property bool pictureShown: imageState.frontLayer === 0
                                          ? layer0.pictureReady : layer1.pictureReady
+    // Size the shown picture was decoded at (empty when none).
+    readonly property size decodedSize: imageState.frontLayer === 0 ? layer0.decodedSize : layer1.decodedSize
 
     clip: true
 
@@ -38,6 +40,8 @@ Item {
         required property var content
         required property bool front
         readonly property bool pictureReady: content.kind === "img" && picture.status === Image.Ready
+        readonly property size decodedSize: pictureReady ? Qt.size(picture.implicitWidth, picture.implicitHeight)
+                                                         : Qt.size(0, 0)
 
         anchors.fill: parent
         state: front ? "in" : "out"
@@ -68,7 +72,7 @@ Item {
             anchors.fill: parent
             visible: layerItem.content.kind === "img"
             source: layerItem.content.kind === "img" ? layerItem.content.source : ""
-            asynchronous: !layerItem.content.synchronous
+            asynchronous: !imageState.synchronousDecode
             cache: false
             smooth: true
             fillMode: root.fit

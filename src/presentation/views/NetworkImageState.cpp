@@ -141,7 +141,10 @@ void NetworkImageState::fetch() {
 
 void NetworkImageState::applyResult(const QByteArray& bytes, bool synchronous) {
     m_bytes = bytes.isEmpty() ? QByteArray() : bytes;
-    m_bytesSynchronous = synchronous;
+    if (synchronous != m_bytesSynchronous) {
+        m_bytesSynchronous = synchronous;
+        Q_EMIT synchronousDecodeChanged();
+    }
     m_isLoading = false;
     updateContent();
 }
@@ -171,7 +174,6 @@ void NetworkImageState::updateContent() {
     if (kind == u"img") {
         layer.token = NetworkImageProvider::registerBytes(m_bytes);
         layer.source = QUrl(QStringLiteral("image://%1/%2").arg(QLatin1String(NetworkImageProvider::kProviderId), layer.token));
-        layer.synchronous = m_bytesSynchronous;
     }
 
     m_contentKey = key;

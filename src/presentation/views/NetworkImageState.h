@@ -18,11 +18,9 @@ class ImageLayer {
     QML_ANONYMOUS
     Q_PROPERTY(QString kind MEMBER kind CONSTANT)       // "img", "loading", "err" or "" (nothing)
     Q_PROPERTY(QUrl source MEMBER source CONSTANT)      // the picture, for "img"
-    Q_PROPERTY(bool synchronous MEMBER synchronous CONSTANT)  // decode before the next frame
 public:
     QString kind;
     QUrl source;
-    bool synchronous = false;
     QString token;
     bool operator==(const ImageLayer&) const = default;
 };
@@ -44,6 +42,9 @@ class NetworkImageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasBytes READ hasBytes NOTIFY contentChanged)
     Q_PROPERTY(QString contentKey READ contentKey NOTIFY contentChanged)
     Q_PROPERTY(int frontLayer READ frontLayer NOTIFY contentChanged)
+    // Decode the picture before the next frame (it was at hand at once). Changes before the
+    // layers do, so an image never starts loading with the previous setting.
+    Q_PROPERTY(bool synchronousDecode READ synchronousDecode NOTIFY synchronousDecodeChanged)
     Q_PROPERTY(kavro::ImageLayer layer0 READ layer0 NOTIFY layersChanged)
     Q_PROPERTY(kavro::ImageLayer layer1 READ layer1 NOTIFY layersChanged)
     Q_PROPERTY(int horizontalAlignment READ horizontalAlignment NOTIFY alignmentChanged)
@@ -72,6 +73,7 @@ public:
     bool hasBytes() const { return !m_bytes.isEmpty(); }
     QString contentKey() const { return m_contentKey; }
     int frontLayer() const { return m_front; }
+    bool synchronousDecode() const { return m_bytesSynchronous; }
     ImageLayer layer0() const { return m_layers[0]; }
     ImageLayer layer1() const { return m_layers[1]; }
     int horizontalAlignment() const;
@@ -88,6 +90,7 @@ Q_SIGNALS:
     void loaderChanged();
     void contentChanged();
     void layersChanged();
+    void synchronousDecodeChanged();
 
 private:
     void fetch();
