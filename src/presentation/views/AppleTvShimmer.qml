@@ -3,7 +3,9 @@ import Qt5Compat.GraphicalEffects
 
 // Paints its shapes in a base colour with a lighter, slightly tilted band sweeping left to
 // right across them, only where the shapes painted (their alpha). One sweep animation drives
-// everything inside, however many shapes.
+// everything inside, however many shapes. The band's colours replace the shapes' own colours
+// (source-atop): only how opaque a shape is shows, so containers are translucent and the
+// shapes inside them opaque.
 Item {
     id: root
 

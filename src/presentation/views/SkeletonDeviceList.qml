@@ -22,14 +22,14 @@ Item {
                     width: parent.width
                     height: 72
                     radius: 14
-                    color: "#0AFFFFFF"
+                    color: "#40FFFFFF"
                     Rectangle { x: 14; anchors.verticalCenter: parent.verticalCenter; width: 44; height: 44; radius: 12; color: "#1E1E26" }
                     Column {
                         x: 14 + 44 + 14
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        Rectangle { width: 140; height: 16; radius: 4; color: "#24FFFFFF" }
-                        Rectangle { width: 90; height: 12; radius: 4; color: "#14FFFFFF" }
+                        Rectangle { width: 140; height: 16; radius: 4; color: "#1E1E26" }
+                        Rectangle { width: 90; height: 12; radius: 4; color: "#1E1E26" }
                     }
                     Rectangle {
                         anchors { right: parent.right; rightMargin: 14; verticalCenter: parent.verticalCenter }

@@ -19,9 +19,9 @@ Item {
 
             Row {
                 spacing: 10
-                Rectangle { width: 120; height: 44; radius: 22; color: "#40FFFFFF" }
-                Rectangle { width: 96; height: 44; radius: 22; color: "#1AFFFFFF" }
-                Rectangle { width: 96; height: 44; radius: 22; color: "#1AFFFFFF" }
+                Rectangle { width: 120; height: 44; radius: 22; color: "#1E1E26" }
+                Rectangle { width: 96; height: 44; radius: 22; color: "#73FFFFFF" }
+                Rectangle { width: 96; height: 44; radius: 22; color: "#73FFFFFF" }
             }
 
             Rectangle { width: 180; height: 22; radius: 6; color: "#1E1E26" }

@@ -26,7 +26,7 @@ Item {
                 Column {
                     spacing: 10
                     Rectangle { width: 220; height: 32; radius: 8; color: "#1E1E26" }
-                    Rectangle { width: 320; height: 14; radius: 4; color: "#1AFFFFFF" }
+                    Rectangle { width: 320; height: 14; radius: 4; color: "#1E1E26" }
                 }
             }
 
@@ -39,23 +39,23 @@ Item {
                         width: (root.contentWidth - (root.columns - 1) * root.gap) / root.columns
                         height: 380
                         radius: 20
-                        color: "#0FFFFFFF"
+                        color: "#40FFFFFF"
                         Column {
                             x: 24; y: 24
                             width: parent.width - 48
                             spacing: 16
-                            Rectangle { width: 100; height: 20; radius: 6; color: "#24FFFFFF" }
-                            Rectangle { width: 80; height: 36; radius: 8; color: "#2EFFFFFF" }
+                            Rectangle { width: 100; height: 20; radius: 6; color: "#1E1E26" }
+                            Rectangle { width: 80; height: 36; radius: 8; color: "#1E1E26" }
                             Column {
                                 spacing: 14
                                 Repeater {
                                     model: 4
                                     Row {
                                         spacing: 10
-                                        Rectangle { width: 16; height: 16; radius: 8; color: "#24FFFFFF" }
+                                        Rectangle { width: 16; height: 16; radius: 8; color: "#1E1E26" }
                                         Rectangle {
                                             anchors.verticalCenter: parent.verticalCenter
-                                            width: 120; height: 12; radius: 4; color: "#1AFFFFFF"
+                                            width: 120; height: 12; radius: 4; color: "#1E1E26"
                                         }
                                     }
                                 }
@@ -65,7 +65,7 @@ Item {
                             anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
                             height: 44
                             radius: 12
-                            color: "#24FFFFFF"
+                            color: "#1E1E26"
                         }
                     }
                 }

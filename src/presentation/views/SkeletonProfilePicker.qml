@@ -31,7 +31,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: root.spec.nameWidth; height: root.spec.nameHeight
                         radius: 4
-                        color: "#24FFFFFF"
+                        color: "#1E1E26"
                     }
                 }
             }

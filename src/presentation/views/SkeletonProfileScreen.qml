@@ -26,9 +26,9 @@ Item {
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 10
-                    Rectangle { width: 180; height: 22; radius: 6; color: "#24FFFFFF" }
-                    Rectangle { width: 240; height: 14; radius: 4; color: "#1AFFFFFF" }
-                    Rectangle { width: 120; height: 12; radius: 4; color: "#14FFFFFF" }
+                    Rectangle { width: 180; height: 22; radius: 6; color: "#1E1E26" }
+                    Rectangle { width: 240; height: 14; radius: 4; color: "#1E1E26" }
+                    Rectangle { width: 120; height: 12; radius: 4; color: "#1E1E26" }
                 }
             }
 
@@ -36,7 +36,7 @@ Item {
                 width: parent.width
                 height: 46
                 radius: 23
-                color: "#0FFFFFFF"
+                color: "#40FFFFFF"
                 Row {
                     anchors.fill: parent
                     anchors.margins: 4
@@ -47,7 +47,7 @@ Item {
                             width: (parent.width - 3 * 4) / 4
                             height: parent.height
                             radius: height / 2
-                            color: index === 0 ? "#24FFFFFF" : "#00FFFFFF"
+                            color: index === 0 ? "#1E1E26" : "#00FFFFFF"
                         }
                     }
                 }
