@@ -154,7 +154,29 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const RecordedRequest& reque
         response = m_fallback;
     if (response->neverAnswer)
         return;
+    if (response->hold) {
+        Held held{socket, request.path(), *response};
+        held.response.hold = false;
+        m_held.append(held);
+        return;
+    }
+    send(socket, *response);
+}
 
+bool ScriptedHttpServer::releaseHeld(const QByteArray& path) {
+    for (qsizetype i = 0; i < m_held.size(); ++i) {
+        if (!path.isEmpty() && m_held[i].path != path)
+            continue;
+        const Held held = m_held.takeAt(i);
+        if (held.socket)
+            send(held.socket, held.response);
+        return true;
+    }
+    return false;
+}
+
+void ScriptedHttpServer::send(QTcpSocket* socket, const ScriptedResponse& scripted) {
+    const std::optional<ScriptedResponse> response = scripted;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response->status) + ' ' + reasonPhrase(response->status) + "\r\n";
     if (!response->contentType.isEmpty())
         out += "Content-Type: " + response->contentType + "\r\n";
@@ -165,14 +187,14 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const RecordedRequest& reque
     out += response->body;
 
     QPointer<QTcpSocket> guarded(socket);
-    auto send = [guarded, out] {
+    auto write = [guarded, out] {
         if (!guarded)
             return;
         guarded->write(out);
         guarded->disconnectFromHost();
     };
     if (response->delayMs > 0)
-        QTimer::singleShot(response->delayMs, socket, send);
+        QTimer::singleShot(response->delayMs, socket, write);
     else
-        send();
+        write();
 }

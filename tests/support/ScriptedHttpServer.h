@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -19,6 +20,7 @@ struct ScriptedResponse {
     QList<QPair<QByteArray, QByteArray>> headers;  // extra response headers
     int delayMs = 0;
     bool neverAnswer = false;  // keep the connection open and silent
+    bool hold = false;         // park the answer until releaseHeld() sends it
 
     static ScriptedResponse json(const QByteArray& body, int status = 200) {
         ScriptedResponse r;
@@ -64,6 +66,11 @@ public:
     // Waits (processing events) until at least `count` requests arrived.
     bool waitForRequests(int count, int timeoutMs = 5000);
 
+    // Answers parked with `hold`: how many wait, and sending the oldest one for `path`
+    // (any path when empty). False when none is parked.
+    int heldCount() const { return int(m_held.size()); }
+    bool releaseHeld(const QByteArray& path = {});
+
 Q_SIGNALS:
     void requestReceived(const RecordedRequest& request);
 
@@ -71,6 +78,14 @@ private:
     void onNewConnection();
     void handleSocket(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const RecordedRequest& request);
+    void send(QTcpSocket* socket, const ScriptedResponse& response);
+
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        QByteArray path;
+        ScriptedResponse response;
+    };
+    QList<Held> m_held;
 
     QTcpServer m_server;
     QList<RecordedRequest> m_requests;

@@ -1,0 +1,95 @@
+#include "NetworkImageProvider.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro {
+
+QMutex NetworkImageProvider::s_mutex;
+QHash<QString, QByteArray> NetworkImageProvider::s_bytes;
+quint64 NetworkImageProvider::s_nextToken = 1;
+
+NetworkImageProvider::NetworkImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+void NetworkImageProvider::ensureInstalled(QQmlEngine* engine) {
+    if (engine && !engine->imageProvider(QLatin1String(kProviderId)))
+        engine->addImageProvider(QLatin1String(kProviderId), new NetworkImageProvider());
+}
+
+QString NetworkImageProvider::registerBytes(const QByteArray& bytes) {
+    QMutexLocker lock(&s_mutex);
+    const QString token = QString::number(s_nextToken++);
+    s_bytes.insert(token, bytes);
+    return token;
+}
+
+void NetworkImageProvider::releaseBytes(const QString& token) {
+    if (token.isEmpty())
+        return;
+    QMutexLocker lock(&s_mutex);
+    s_bytes.remove(token);
+}
+
+int NetworkImageProvider::registeredCount() {
+    QMutexLocker lock(&s_mutex);
+    return int(s_bytes.size());
+}
+
+QSize NetworkImageProvider::decodeSize(QSize pictureSize, int width, int height) {
+    if (!pictureSize.isValid() || pictureSize.isEmpty())
+        return {};
+    if (width <= 0 && height <= 0)
+        return pictureSize;
+    const double pw = pictureSize.width();
+    const double ph = pictureSize.height();
+    double scale;
+    if (width > 0 && height > 0)
+        scale = std::max(width / pw, height / ph);  // cover the box, keep the aspect ratio
+    else if (width > 0)
+        scale = width / pw;
+    else
+        scale = height / ph;
+    if (scale >= 1.0)
+        return pictureSize;
+    return QSize(std::max(1, int(std::lround(pw * scale))), std::max(1, int(std::lround(ph * scale))));
+}
+
+QImage NetworkImageProvider::decode(const QByteArray& bytes, int width, int height) {
+    if (bytes.isEmpty())
+        return {};
+    QByteArray data = bytes;  // shares, no copy
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    QSize target = decodeSize(full, width, height);
+    if (target.isValid() && target != full)
+        reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (!target.isValid())  // the format did not tell its size before decoding
+        target = decodeSize(image.size(), width, height);
+    if (target.isValid() && (image.width() > target.width() || image.height() > target.height()))
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage NetworkImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    QByteArray bytes;
+    {
+        QMutexLocker lock(&s_mutex);
+        bytes = s_bytes.value(id);
+    }
+    QImage image = decode(bytes, requestedSize.width(), requestedSize.height());
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+}  // namespace kavro

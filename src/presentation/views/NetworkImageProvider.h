@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QQuickImageProvider>
+#include <QSize>
+#include <QString>
+
+class QQmlEngine;
+
+namespace kavro {
+
+// Decodes the encoded bytes a KavroNetworkImage holds, at the size it asks for. Qt Quick calls
+// it on its own image-reading thread (or on the UI thread for a synchronous image), so the
+// bytes are handed over through a small locked table keyed by a token ("image://kavro/<token>").
+class NetworkImageProvider : public QQuickImageProvider {
+public:
+    static constexpr const char* kProviderId = "kavro";
+
+    NetworkImageProvider();
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+    // Installs the provider on the engine once.
+    static void ensureInstalled(QQmlEngine* engine);
+
+    // Bytes shared with the table until released; returns the token.
+    static QString registerBytes(const QByteArray& bytes);
+    static void releaseBytes(const QString& token);
+    static int registeredCount();
+
+    // The size to decode at: `width` wide; `height` high too when given (> 0), the picture then
+    // covering width x height with its own aspect ratio kept; never larger than the picture.
+    static QSize decodeSize(QSize pictureSize, int width, int height);
+    // Decodes at decodeSize(); a null image when the bytes are not a picture.
+    static QImage decode(const QByteArray& bytes, int width, int height);
+
+private:
+    static QMutex s_mutex;
+    static QHash<QString, QByteArray> s_bytes;
+    static quint64 s_nextToken;
+};
+
+}  // namespace kavro

@@ -1,0 +1,206 @@
+#include "NetworkImageState.h"
+
+#include "NetworkImageProvider.h"
+
+#include <memory>
+#include <optional>
+
+namespace kavro {
+
+NetworkImageState::NetworkImageState(QObject* parent) : QObject(parent) {
+    m_clearTimer.setSingleShot(true);
+    connect(&m_clearTimer, &QTimer::timeout, this, &NetworkImageState::clearBackLayer);
+}
+
+NetworkImageState::~NetworkImageState() {
+    cancelPending();
+    for (auto& layer : m_layers)
+        NetworkImageProvider::releaseBytes(layer.token);
+}
+
+void NetworkImageState::classBegin() {}
+
+void NetworkImageState::componentComplete() {
+    m_complete = true;
+    NetworkImageProvider::ensureInstalled(qmlEngine(this));
+    fetch();
+}
+
+void NetworkImageState::setUrl(const QString& url) {
+    if (url == m_url)
+        return;
+    m_url = url;
+    Q_EMIT urlChanged();
+    if (m_complete)
+        fetch();
+}
+
+void NetworkImageState::setMemCacheWidth(int width) {
+    if (width == m_memCacheWidth)
+        return;
+    m_memCacheWidth = width;
+    Q_EMIT memCacheSizeChanged();
+}
+
+void NetworkImageState::setMemCacheHeight(int height) {
+    if (height == m_memCacheHeight)
+        return;
+    m_memCacheHeight = height;
+    Q_EMIT memCacheSizeChanged();
+}
+
+void NetworkImageState::setAlignment(int alignment) {
+    if (alignment == m_alignment)
+        return;
+    m_alignment = alignment;
+    Q_EMIT alignmentChanged();
+}
+
+void NetworkImageState::setFadeDuration(int ms) {
+    if (ms == m_fadeDuration)
+        return;
+    m_fadeDuration = ms;
+    Q_EMIT fadeDurationChanged();
+}
+
+ImageLoaderService* NetworkImageState::loader() const {
+    return m_loader ? m_loader.data() : ImageLoaderService::instance();
+}
+
+void NetworkImageState::setLoader(ImageLoaderService* loader) {
+    if (loader == m_loader)
+        return;
+    m_loader = loader;
+    Q_EMIT loaderChanged();
+}
+
+int NetworkImageState::horizontalAlignment() const {
+    const int h = m_alignment & Qt::AlignHorizontal_Mask;
+    if (h & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter))
+        return h & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter);
+    return Qt::AlignHCenter;
+}
+
+int NetworkImageState::verticalAlignment() const {
+    const int v = m_alignment & Qt::AlignVertical_Mask;
+    if (v & (Qt::AlignTop | Qt::AlignBottom | Qt::AlignVCenter))
+        return v & (Qt::AlignTop | Qt::AlignBottom | Qt::AlignVCenter);
+    return Qt::AlignVCenter;
+}
+
+void NetworkImageState::cancelPending() {
+    if (auto cancel = std::exchange(m_cancel, {}))
+        cancel();
+}
+
+void NetworkImageState::fetch() {
+    cancelPending();
+    const quint64 generation = ++m_generation;
+    m_bytes.clear();
+    m_decodeFailed = false;
+    if (m_url.isEmpty()) {
+        m_isLoading = false;
+        updateContent();
+        return;
+    }
+    ImageLoaderService* loader = this->loader();
+    if (QByteArray bytes = loader->getFromMemory(m_url); !bytes.isEmpty()) {
+        applyResult(bytes, true);
+        return;
+    }
+
+    // A picture found on disk arrives before loadImage returns: it is treated like a memory
+    // hit (shown at once, no placeholder in between).
+    struct CallState {
+        bool inCall = true;
+        std::optional<QByteArray> immediate;
+    };
+    const auto call = std::make_shared<CallState>();
+    QCoro::connect(loader->loadImage(m_url,
+                                     [this, generation](ImageLoaderService::CancelAction cancel) {
+                                         if (generation == m_generation)
+                                             m_cancel = std::move(cancel);
+                                     }),
+                   this, [this, generation, call](QByteArray bytes) {
+                       if (generation != m_generation)
+                           return;
+                       m_cancel = {};
+                       if (call->inCall)
+                           call->immediate = std::move(bytes);
+                       else
+                           applyResult(bytes, false);
+                   });
+    call->inCall = false;
+    if (call->immediate) {
+        applyResult(*call->immediate, true);
+        return;
+    }
+    m_isLoading = true;
+    updateContent();
+}
+
+void NetworkImageState::applyResult(const QByteArray& bytes, bool synchronous) {
+    m_bytes = bytes.isEmpty() ? QByteArray() : bytes;
+    if (synchronous != m_bytesSynchronous) {
+        m_bytesSynchronous = synchronous;
+        Q_EMIT synchronousDecodeChanged();
+    }
+    m_isLoading = false;
+    updateContent();
+}
+
+void NetworkImageState::pictureFailed(const QUrl& source) {
+    const ImageLayer& front = m_layers[m_front];
+    if (front.kind != u"img" || front.source != source || m_decodeFailed)
+        return;
+    m_decodeFailed = true;
+    updateContent();
+}
+
+void NetworkImageState::updateContent() {
+    QString kind;
+    if (!m_bytes.isEmpty() && !m_decodeFailed)
+        kind = QStringLiteral("img");
+    else if (m_isLoading)
+        kind = QStringLiteral("loading");
+    else
+        kind = QStringLiteral("err");
+    const QString key = m_url + u'_' + kind;
+    if (m_hasContent && key == m_contentKey)
+        return;
+
+    ImageLayer layer;
+    layer.kind = kind;
+    if (kind == u"img") {
+        layer.token = NetworkImageProvider::registerBytes(m_bytes);
+        layer.source = QUrl(QStringLiteral("image://%1/%2").arg(QLatin1String(NetworkImageProvider::kProviderId), layer.token));
+    }
+
+    m_contentKey = key;
+    if (!m_hasContent) {
+        // The first content is shown as it is, without a fade.
+        m_hasContent = true;
+        setLayer(m_front, layer);
+    } else {
+        m_front = 1 - m_front;
+        setLayer(m_front, layer);
+        m_clearTimer.start(std::max(0, m_fadeDuration));
+    }
+    Q_EMIT layersChanged();
+    Q_EMIT contentChanged();
+}
+
+void NetworkImageState::setLayer(int index, ImageLayer layer) {
+    NetworkImageProvider::releaseBytes(m_layers[index].token);
+    m_layers[index] = std::move(layer);
+}
+
+void NetworkImageState::clearBackLayer() {
+    const int back = 1 - m_front;
+    if (m_layers[back].kind.isEmpty())
+        return;
+    setLayer(back, {});
+    Q_EMIT layersChanged();
+}
+
+}  // namespace kavro

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QTimer>
+#include <QUrl>
+
+#include "data/services/ImageLoaderService.h"
+
+namespace kavro {
+
+// What one of the two cross-fade layers of a KavroNetworkImage shows.
+class ImageLayer {
+    Q_GADGET
+    QML_ANONYMOUS
+    Q_PROPERTY(QString kind MEMBER kind CONSTANT)       // "img", "loading", "err" or "" (nothing)
+    Q_PROPERTY(QUrl source MEMBER source CONSTANT)      // the picture, for "img"
+public:
+    QString kind;
+    QUrl source;
+    QString token;
+    bool operator==(const ImageLayer&) const = default;
+};
+
+// The behaviour behind KavroNetworkImage: asks the loader for the bytes (memory first, so a
+// picture seen before is there on the first frame), keeps the cancel action of a waiting
+// request, and decides what each of the two cross-fade layers shows.
+class NetworkImageState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(int memCacheWidth READ memCacheWidth WRITE setMemCacheWidth NOTIFY memCacheSizeChanged)
+    Q_PROPERTY(int memCacheHeight READ memCacheHeight WRITE setMemCacheHeight NOTIFY memCacheSizeChanged)
+    Q_PROPERTY(int alignment READ alignment WRITE setAlignment NOTIFY alignmentChanged)
+    Q_PROPERTY(int fadeDuration READ fadeDuration WRITE setFadeDuration NOTIFY fadeDurationChanged)
+    Q_PROPERTY(kavro::ImageLoaderService* loader READ loader WRITE setLoader NOTIFY loaderChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentChanged)
+    Q_PROPERTY(bool hasBytes READ hasBytes NOTIFY contentChanged)
+    Q_PROPERTY(QString contentKey READ contentKey NOTIFY contentChanged)
+    Q_PROPERTY(int frontLayer READ frontLayer NOTIFY contentChanged)
+    // Decode the picture before the next frame (it was at hand at once). Changes before the
+    // layers do, so an image never starts loading with the previous setting.
+    Q_PROPERTY(bool synchronousDecode READ synchronousDecode NOTIFY synchronousDecodeChanged)
+    Q_PROPERTY(kavro::ImageLayer layer0 READ layer0 NOTIFY layersChanged)
+    Q_PROPERTY(kavro::ImageLayer layer1 READ layer1 NOTIFY layersChanged)
+    Q_PROPERTY(int horizontalAlignment READ horizontalAlignment NOTIFY alignmentChanged)
+    Q_PROPERTY(int verticalAlignment READ verticalAlignment NOTIFY alignmentChanged)
+public:
+    explicit NetworkImageState(QObject* parent = nullptr);
+    ~NetworkImageState() override;
+
+    void classBegin() override;
+    void componentComplete() override;
+
+    QString url() const { return m_url; }
+    void setUrl(const QString& url);
+    int memCacheWidth() const { return m_memCacheWidth; }
+    void setMemCacheWidth(int width);
+    int memCacheHeight() const { return m_memCacheHeight; }
+    void setMemCacheHeight(int height);
+    int alignment() const { return m_alignment; }
+    void setAlignment(int alignment);
+    int fadeDuration() const { return m_fadeDuration; }
+    void setFadeDuration(int ms);
+    ImageLoaderService* loader() const;
+    void setLoader(ImageLoaderService* loader);
+
+    bool isLoading() const { return m_isLoading; }
+    bool hasBytes() const { return !m_bytes.isEmpty(); }
+    QString contentKey() const { return m_contentKey; }
+    int frontLayer() const { return m_front; }
+    bool synchronousDecode() const { return m_bytesSynchronous; }
+    ImageLayer layer0() const { return m_layers[0]; }
+    ImageLayer layer1() const { return m_layers[1]; }
+    int horizontalAlignment() const;
+    int verticalAlignment() const;
+
+    // The shown picture could not be decoded: the error view takes its place.
+    Q_INVOKABLE void pictureFailed(const QUrl& source);
+
+Q_SIGNALS:
+    void urlChanged();
+    void memCacheSizeChanged();
+    void alignmentChanged();
+    void fadeDurationChanged();
+    void loaderChanged();
+    void contentChanged();
+    void layersChanged();
+    void synchronousDecodeChanged();
+
+private:
+    void fetch();
+    void cancelPending();
+    void applyResult(const QByteArray& bytes, bool synchronous);
+    void updateContent();
+    void clearBackLayer();
+    void setLayer(int index, ImageLayer layer);
+
+    QString m_url;
+    int m_memCacheWidth = 0;
+    int m_memCacheHeight = 0;
+    int m_alignment = Qt::AlignCenter;
+    int m_fadeDuration = 250;
+    QPointer<ImageLoaderService> m_loader;
+    bool m_complete = false;
+
+    QByteArray m_bytes;
+    bool m_isLoading = true;
+    bool m_decodeFailed = false;
+    bool m_bytesSynchronous = false;
+    ImageLoaderService::CancelAction m_cancel;
+    quint64 m_generation = 0;
+
+    QString m_contentKey;
+    bool m_hasContent = false;
+    int m_front = 0;
+    ImageLayer m_layers[2];
+    QTimer m_clearTimer;  // drops the faded-out layer's content
+};
+
+}  // namespace kavro
