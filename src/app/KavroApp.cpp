@@ -13,7 +13,12 @@
 
 namespace kavro {
 
-QUrl KavroApp::firstPageUrl() { return Navigator::pageUrl(QStringLiteral("app/BlankPage.qml")); }
+QUrl KavroApp::firstPageUrl() {
+    // The plans section stands first until the home screen exists.
+    return Navigator::pageUrl(QStringLiteral("presentation/screens/plans/PlansScreen.qml"));
+}
+
+QVariantMap KavroApp::firstPageProperties() { return {{QStringLiteral("embedded"), true}}; }
 
 void KavroApp::applyApplicationLook() {
     QFont font(AppleTvTheme::applicationFontFamily());
@@ -31,7 +36,7 @@ bool KavroApp::attach(QQuickView& view) {
     view.setTitle(title());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     if (Navigator::instance()->depth() == 0)
-        Navigator::instance()->setRootPage(firstPageUrl());
+        Navigator::instance()->setRootPage(firstPageUrl(), firstPageProperties());
     view.setSource(rootViewUrl());
     if (view.status() == QQuickView::Error) {
         QTextStream err(stderr);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 class QQmlEngine;
 class QQuickView;
@@ -14,6 +15,7 @@ public:
     static QString title() { return QStringLiteral("KAVRO"); }
     static QUrl rootViewUrl() { return QUrl(QStringLiteral("qrc:/Kavro/app/KavroApp.qml")); }
     static QUrl firstPageUrl();
+    static QVariantMap firstPageProperties();
 
     // Process-wide look (font, controls style) shared by the app and the UI tests.
     static void applyApplicationLook();

@@ -35,7 +35,7 @@ bool UiHarness::show(const QUrl& url, const QVariantMap& properties) {
 
 bool UiHarness::loadApp() {
     if (kavro::Navigator::instance()->depth() == 0)
-        kavro::Navigator::instance()->setRootPage(kavro::KavroApp::firstPageUrl());
+        kavro::Navigator::instance()->setRootPage(kavro::KavroApp::firstPageUrl(), kavro::KavroApp::firstPageProperties());
     return show(kavro::KavroApp::rootViewUrl(), {});
 }
 
