@@ -53,13 +53,31 @@ void UiHarness::resize(QSize size) {
 
 QQuickItem* UiHarness::root() const { return m_view->rootObject(); }
 
-QQuickItem* UiHarness::find(const QString& objectName) const {
-    QQuickItem* r = root();
-    if (!r)
+namespace {
+// Visual children (delegates of repeaters and views) are not always QObject children, so walk
+// both trees.
+QQuickItem* findIn(QQuickItem* item, const QString& objectName, bool visibleOnly = false) {
+    if (!item || (visibleOnly && !item->isVisible()))
         return nullptr;
-    if (r->objectName() == objectName)
-        return r;
-    return r->findChild<QQuickItem*>(objectName);
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, objectName, visibleOnly))
+            return found;
+    return nullptr;
+}
+}  // namespace
+
+QQuickItem* UiHarness::find(const QString& objectName) const {
+    if (QQuickItem* found = findIn(root(), objectName))
+        return found;
+    if (QQuickItem* found = findIn(m_view->contentItem(), objectName))
+        return found;
+    return root() ? root()->findChild<QQuickItem*>(objectName) : nullptr;
+}
+
+QQuickItem* UiHarness::findVisible(const QString& objectName) const {
+    return findIn(m_view->contentItem(), objectName, true);
 }
 
 QPoint UiHarness::centerOf(QQuickItem* item) const {

@@ -28,6 +28,8 @@ public:
     void resize(QSize size);
 
     QQuickItem* find(const QString& objectName) const;
+    // The first match whose whole ancestry is visible (e.g. on the page at the top of the stack).
+    QQuickItem* findVisible(const QString& objectName) const;
     template <class T> T* findAs(const QString& objectName) const { return qobject_cast<T*>(find(objectName)); }
     QQuickItem* root() const;
 
