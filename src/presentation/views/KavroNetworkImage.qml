@@ -21,6 +21,9 @@ Item {
     // True once the picture itself is on screen (decoded), not a placeholder or error view.
     readonly property bool pictureShown: imageState.frontLayer === 0
                                          ? layer0.pictureReady : layer1.pictureReady
+    // A cross-fade is under way (the previous content is still drawn).
+    readonly property bool fading: (imageState.frontLayer === 0 ? imageState.layer1.kind
+                                                                : imageState.layer0.kind) !== ""
     // Size the shown picture was decoded at (empty when none).
     readonly property size decodedSize: imageState.frontLayer === 0 ? layer0.decodedSize : layer1.decodedSize
 

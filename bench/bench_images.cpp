@@ -1,0 +1,288 @@
+// Posters from the demo service into a scrolling grid: KavroNetworkImage cold (empty caches),
+// warm (disk) and hot (memory), against a plain QML Image grid with sourceSize on the same URLs,
+// each in its own process so every figure has its own peak memory.
+//
+//   tests/support/xvfb-run-test build/bench/bench_images [--count 200]
+//
+// The grid (1280x720, 8 columns of 160x240 cells) is scrolled one screen at a time; a page
+// counts as loaded when every cell on screen shows its picture. "first frame" is how many cells
+// showed their picture when they were made, before any frame could draw them.
+#include "DevServerProcess.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <QtQml/qqmlextensionplugin.h>
+Q_IMPORT_QML_PLUGIN(KavroPlugin)
+
+#include "app/KavroApp.h"
+
+namespace {
+
+constexpr int kColumns = 8;
+constexpr int kCellW = 160, kCellH = 240, kPicW = 150, kPicH = 225;
+
+const char* kOurs = R"(
+import QtQuick
+import Kavro
+GridView {
+    property var urls: []
+    cellWidth: %1; cellHeight: %2
+    interactive: false
+    model: urls
+    delegate: KavroNetworkImage {
+        objectName: "cell"
+        property int cellIndex: index
+        property bool shown: pictureShown
+        property bool failed: !isLoading && contentKey.endsWith("_err")
+        property bool shownAtCreation: false
+        Component.onCompleted: shownAtCreation = pictureShown
+        width: %3; height: %4
+        url: modelData
+        memCacheWidth: %3; memCacheHeight: %4
+    }
+}
+)";
+
+const char* kPlain = R"(
+import QtQuick
+GridView {
+    property var urls: []
+    cellWidth: %1; cellHeight: %2
+    interactive: false
+    model: urls
+    delegate: Image {
+        objectName: "cell"
+        property int cellIndex: index
+        property bool shown: status === Image.Ready
+        property bool failed: status === Image.Error
+        property bool shownAtCreation: false
+        Component.onCompleted: shownAtCreation = status === Image.Ready
+        width: %3; height: %4
+        source: modelData
+        sourceSize: Qt.size(%3, %4)
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+    }
+}
+)";
+
+qint64 statusKb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void collect(QQuickItem* item, QList<QQuickItem*>& out) {
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == u"cell")
+            out << child;
+        else
+            collect(child, out);
+    }
+}
+
+struct ScrollResult {
+    qint64 ms = 0;
+    int cells = 0;
+    int firstFrame = 0;
+    int failed = 0;
+    bool complete = true;
+};
+
+// Scrolls the grid one screen at a time (forward or back) and waits on each screen until every
+// cell on it shows its picture.
+ScrollResult scroll(QQuickView& view, QQuickItem* grid, bool backwards) {
+    ScrollResult r;
+    const qreal maxY = std::max<qreal>(0, grid->property("contentHeight").toReal() - grid->height());
+    QList<qreal> stops;
+    for (qreal y = 0; y < maxY; y += grid->height())
+        stops << y;
+    stops << maxY;
+    if (backwards)
+        std::reverse(stops.begin(), stops.end());
+    QSet<int> counted;  // by model index: a destroyed delegate's address may come back
+    QElapsedTimer timer;
+    timer.start();
+    for (qreal y : stops) {
+        grid->setProperty("contentY", y);
+        grid->ensurePolished();
+        QList<QQuickItem*> visible;
+        const bool done = QTest::qWaitFor([&] {
+            QList<QQuickItem*> all;
+            collect(grid, all);
+            visible.clear();
+            for (QQuickItem* c : all)
+                if (c->y() + c->height() > y && c->y() < y + grid->height())
+                    visible << c;
+            return !visible.isEmpty() &&
+                   std::all_of(visible.begin(), visible.end(), [](QQuickItem* c) {
+                       return c->property("shown").toBool() || c->property("failed").toBool();
+                   });
+        }, 20000);
+        r.complete = r.complete && done;
+        for (QQuickItem* c : visible) {
+            const int index = c->property("cellIndex").toInt();
+            if (counted.contains(index))
+                continue;
+            counted << index;
+            ++r.cells;
+            r.failed += c->property("failed").toBool() ? 1 : 0;
+            r.firstFrame += c->property("shownAtCreation").toBool() ? 1 : 0;
+        }
+    }
+    r.ms = timer.elapsed();
+    view.update();
+    return r;
+}
+
+QJsonObject toJson(const ScrollResult& r) {
+    return {{QStringLiteral("ms"), r.ms}, {QStringLiteral("cells"), r.cells},
+            {QStringLiteral("firstFrame"), r.firstFrame}, {QStringLiteral("failed"), r.failed},
+            {QStringLiteral("complete"), r.complete}};
+}
+
+int runChild(const QString& mode, const QStringList& urls) {
+    QQuickView view;
+    kavro::KavroApp::configureEngine(*view.engine());
+    view.setColor(Qt::black);
+    view.resize(kColumns * kCellW, 720);
+    const char* doc = mode == u"plain" ? kPlain : kOurs;
+    const QByteArray qml = QString::fromLatin1(doc).arg(kCellW).arg(kCellH).arg(kPicW).arg(kPicH).toUtf8();
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Grid.qml")));
+    file.open(QIODevice::WriteOnly);
+    file.write(qml);
+    file.close();
+    view.setInitialProperties({{QStringLiteral("urls"), urls}});
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl::fromLocalFile(file.fileName()));
+    if (view.status() != QQuickView::Ready) {
+        for (const auto& e : view.errors())
+            qWarning().noquote() << e.toString();
+        return 1;
+    }
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return 1;
+    QQuickItem* grid = view.rootObject();
+
+    QJsonObject out{{QStringLiteral("mode"), mode}};
+    if (mode == u"plain") {
+        out.insert(QStringLiteral("forward"), toJson(scroll(view, grid, false)));
+    } else if (mode == u"cold") {
+        out.insert(QStringLiteral("forward"), toJson(scroll(view, grid, false)));
+        // Back up through what was just seen: the most recent pictures are in memory.
+        out.insert(QStringLiteral("back"), toJson(scroll(view, grid, true)));
+    } else {  // warm: a new process, pictures on disk only
+        out.insert(QStringLiteral("forward"), toJson(scroll(view, grid, false)));
+    }
+    out.insert(QStringLiteral("peakKb"), statusKb("VmHWM:"));
+    QTextStream(stdout) << QJsonDocument(out).toJson(QJsonDocument::Compact) << Qt::endl;
+    return 0;
+}
+
+QJsonObject runMode(const QString& mode, const QString& base, int count, const QString& tmpdir) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmpdir);  // where the loader keeps its disk cache
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--mode"), mode, QStringLiteral("--base"), base, QStringLiteral("--count"),
+                 QString::number(count)});
+    child.waitForFinished(600000);
+    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+    const QJsonObject result = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();
+    if (result.isEmpty())
+        QTextStream(stderr) << "bench_images: " << mode << " failed: " << child.readAllStandardError() << Qt::endl;
+    return result;
+}
+
+QStringList posterUrls(const QString& base, int count) {
+    const QStringList files = QDir(DevServerProcess::mediaDir() + QStringLiteral("/posters"))
+                                  .entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.webp")},
+                                             QDir::Files, QDir::Name);
+    QStringList urls;
+    // The service has fewer posters than that: each one comes back under a query of its own,
+    // which makes it a distinct picture for every cache (and the same work to fetch and decode).
+    for (int i = 0; i < count && !files.isEmpty(); ++i)
+        urls << QStringLiteral("%1/media/posters/%2?n=%3").arg(base, files[i % files.size()]).arg(i);
+    return urls;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("mode"), QStringLiteral("plain, cold or warm (internal)"), QStringLiteral("mode")});
+    parser.addOption({QStringLiteral("base"), QStringLiteral("service base URL (internal)"), QStringLiteral("url")});
+    parser.addOption({QStringLiteral("count"), QStringLiteral("posters (200)"), QStringLiteral("n"), QStringLiteral("200")});
+    parser.addHelpOption();
+    parser.process(app);
+    const int count = parser.value(QStringLiteral("count")).toInt();
+
+    if (parser.isSet(QStringLiteral("mode")))
+        return runChild(parser.value(QStringLiteral("mode")), posterUrls(parser.value(QStringLiteral("base")), count));
+
+    DevServerProcess server;
+    if (!server.start()) {
+        QTextStream(stderr) << "bench_images: " << server.errorString() << Qt::endl;
+        return 1;
+    }
+    QTemporaryDir tmp;
+    const QString base = server.baseUrlString();
+    QJsonObject plain = runMode(QStringLiteral("plain"), base, count, tmp.path());
+    // Qt's own image reader now and then loses a request on a keep-alive connection the service
+    // closed ("Connection closed", a page that never completes): measure the reference again.
+    if (!plain.value(QStringLiteral("forward")).toObject().value(QStringLiteral("complete")).toBool()) {
+        QTextStream(stdout) << "bench_images: plain grid stalled (" << plain.value(QStringLiteral("forward")).toObject().value(QStringLiteral("ms")).toInteger()
+                            << " ms), measuring it again\n";
+        plain = runMode(QStringLiteral("plain"), base, count, tmp.path());
+    }
+    const QJsonObject cold = runMode(QStringLiteral("cold"), base, count, tmp.path());
+    const QJsonObject warm = runMode(QStringLiteral("warm"), base, count, tmp.path());
+
+    QTextStream out(stdout);
+    auto row = [&](const char* name, const QJsonObject& phase, qint64 peakKb) {
+        out << QString::asprintf("%-38s %6lld ms  first frame %3d/%3d  failed %d  peak %6.1f MB%s\n", name,
+                                 phase.value(QStringLiteral("ms")).toInteger(),
+                                 phase.value(QStringLiteral("firstFrame")).toInt(),
+                                 phase.value(QStringLiteral("cells")).toInt(),
+                                 phase.value(QStringLiteral("failed")).toInt(), peakKb / 1024.0,
+                                 phase.value(QStringLiteral("complete")).toBool() ? "" : "  (INCOMPLETE)");
+    };
+    out << "bench_images: " << count << " posters, " << kColumns << " columns of " << kPicW << "x" << kPicH
+        << ", scrolled one screen at a time\n";
+    row("plain Image + sourceSize (network)", plain.value(QStringLiteral("forward")).toObject(),
+        plain.value(QStringLiteral("peakKb")).toInteger());
+    row("KavroNetworkImage cold", cold.value(QStringLiteral("forward")).toObject(),
+        cold.value(QStringLiteral("peakKb")).toInteger());
+    row("KavroNetworkImage hot (back up)", cold.value(QStringLiteral("back")).toObject(),
+        cold.value(QStringLiteral("peakKb")).toInteger());
+    row("KavroNetworkImage warm (new process)", warm.value(QStringLiteral("forward")).toObject(),
+        warm.value(QStringLiteral("peakKb")).toInteger());
+    const double plainMs = plain.value(QStringLiteral("forward")).toObject().value(QStringLiteral("ms")).toDouble();
+    const double warmMs = warm.value(QStringLiteral("forward")).toObject().value(QStringLiteral("ms")).toDouble();
+    if (plainMs > 0)
+        out << QString::asprintf("warm / plain time: %.2f\n", warmMs / plainMs);
+    return 0;
+}
