@@ -258,14 +258,15 @@ QCoro::Task<MpvResult> MpvPlayer::setMpvProperty(const QString& name, const QStr
 QString MpvPlayer::headerFieldsValue(const HttpHeaders& headers) {
     static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
     QStringList fields;
-    for (const auto& [name, value] : headers) {
-        // A line break would let a value start a header (or a request) of its own.
+    for (const auto& [name, rawValue] : headers) {
+        const QString value = rawValue.trimmed();
+        // A line break would let a value start a header (or a request) of its own; a final
+        // backslash would swallow the separator that follows it.
         if (!token.match(name).hasMatch() || value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')) ||
-            value.contains(QChar(0)))
+            value.contains(QChar(0)) || value.endsWith(QLatin1Char('\\')))
             continue;
-        QString field = name + QStringLiteral(": ") + value.trimmed();
-        // libmpv splits this list at commas; a backslash keeps one inside a value.
-        field.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        // libmpv splits this list at commas; "\," keeps one inside a value.
+        QString field = name + QStringLiteral(": ") + value;
         field.replace(QLatin1Char(','), QStringLiteral("\\,"));
         fields << field;
     }

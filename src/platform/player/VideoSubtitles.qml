@@ -20,6 +20,8 @@ Item {
         Text {
             id: line
             objectName: "subtitleLine"
+            // The extra line height sits below each line; half of it goes on top instead.
+            y: Math.round(font.pixelSize * (lineHeight - 1) / 2)
             width: Math.min(implicitWidth, Math.max(0, root.width - 32))
             text: root.text
             textFormat: Text.PlainText

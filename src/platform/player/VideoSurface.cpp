@@ -144,7 +144,6 @@ VideoSurface::VideoSurface(QQuickItem* parent) : QQuickFramebufferObject(parent)
     setFlag(ItemHasContents, true);
     // The render thread draws a new picture whenever libmpv asks; a resize needs a new buffer.
     setTextureFollowsItemSize(true);
-    setMirrorVertically(true);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         // Suspended is the platform taking the app away; hidden or minimised keeps playing.
         if (state == Qt::ApplicationSuspended && m_player && m_player->isPlaying())
