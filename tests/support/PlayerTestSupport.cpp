@@ -1,12 +1,122 @@
 #include "PlayerTestSupport.h"
 
+#include "DevServerProcess.h"
+
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
 
 #include <malloc.h>
 
 using kavro::MpvPlayer;
 using kavro::PlayerTrack;
+
+namespace {
+
+const QString kMovieRef = QStringLiteral("https://cdn.kavro.invalid/mov-001/parte-1");      // the MP4 clip
+const QString kEpisodeRef = QStringLiteral("https://cdn.kavro.invalid/ser-01-t1/parte-2");  // the Matroska clip
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+};
+
+Answer send(const QString& method, const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
+            const QByteArray& body = {}) {
+    QNetworkAccessManager nam;
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    QNetworkReply* reply = nam.sendCustomRequest(request, method.toLatin1(), body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    Answer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    delete reply;
+    return a;
+}
+
+QString resolve(DevServerProcess& server, const QString& ref) {
+    QUrl url(server.baseUrlString() + QStringLiteral("/api/stream"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("url"), QString::fromLatin1(QUrl::toPercentEncoding(ref)));
+    url.setQuery(query);
+    const Answer a = send(QStringLiteral("GET"), url,
+                          {{"X-API-Token", server.apiKey().toUtf8()},
+                           {"Authorization", "Bearer " + server.demoToken(DevServerProcess::DemoUser::Vip).toUtf8()}});
+    const QString path = QJsonDocument::fromJson(a.body).object().value(QStringLiteral("stream_url")).toString();
+    if (a.status != 200 || path.isEmpty())
+        return {};
+    return path.startsWith(QLatin1String("http")) ? path : server.baseUrlString() + path;
+}
+
+qint64 probeDurationMs(const QString& file) {
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("format=duration"), QStringLiteral("-of"),
+                                            QStringLiteral("default=nw=1:nk=1"), file});
+    if (!probe.waitForFinished(30000))
+        return 0;
+    return qint64(QString::fromLatin1(probe.readAllStandardOutput()).trimmed().toDouble() * 1000.0);
+}
+
+}  // namespace
+
+DemoStreams DemoStreams::fetch(DevServerProcess& server) {
+    DemoStreams d;
+    d.mp4Url = resolve(server, kMovieRef);
+    d.mkvUrl = resolve(server, kEpisodeRef);
+    d.notMediaUrl = server.baseUrlString() + QStringLiteral("/");
+    d.mp4File = DevServerProcess::mediaDir() + QStringLiteral("/clips/kavro-demo-800p-v2.mp4");
+    d.mkvFile = DevServerProcess::mediaDir() + QStringLiteral("/clips/kavro-demo-720p-v2.mkv");
+    return d;
+}
+
+bool DemoStreams::setFaults(DevServerProcess& server, const QByteArray& json) {
+    const QUrl url(server.baseUrlString() + QStringLiteral("/dev/faults"));
+    const QList<QPair<QByteArray, QByteArray>> headers = {{"X-API-Token", server.apiKey().toUtf8()},
+                                                          {"Content-Type", "application/json"}};
+    const Answer a = json.isEmpty() ? send(QStringLiteral("DELETE"), url, headers)
+                                    : send(QStringLiteral("POST"), url, headers, json);
+    return a.status == 200;
+}
+
+qint64 DemoStreams::durationMs(const QString& container) const {
+    return probeDurationMs(container == QLatin1String("mkv") ? mkvFile : mp4File);
+}
+
+qint64 DemoStreams::sizeBytes(const QString& container) const {
+    return QFileInfo(container == QLatin1String("mkv") ? mkvFile : mp4File).size();
+}
+
+// As libmpv reads them: Matroska carries titles, the MP4 clip only languages (libmpv does not
+// take MP4 handler names for titles).
+QStringList DemoStreams::expectedAudio(const QString& container) const {
+    if (container == QLatin1String("mkv"))
+        return {QStringLiteral("es-419/Español Latino"), QStringLiteral("es-ES/Castellano"),
+                QStringLiteral("eng/English (Original)"), QStringLiteral("jpn/Japanese")};
+    return {QStringLiteral("spa/"), QStringLiteral("spa/"), QStringLiteral("eng/"), QStringLiteral("jpn/")};
+}
+
+QStringList DemoStreams::expectedSubtitles(const QString& container) const {
+    if (container == QLatin1String("mkv"))
+        return {QStringLiteral("spa/Español (Completos)"), QStringLiteral("spa/Español (Forzados)"),
+                QStringLiteral("eng/English SDH")};
+    return {QStringLiteral("spa/"), QStringLiteral("spa/"), QStringLiteral("eng/hearing impaired")};
+}
+
+PlayerTrack DemoStreams::fullSpanishSubtitles(const QList<PlayerTrack>& tracks) const {
+    return findTrack(tracks, QStringLiteral("spa"), QStringLiteral("Completos"));
+}
 
 EventLog::EventLog(MpvPlayer* p) : QObject(p) {
     auto tracksText = [](const QList<PlayerTrack>& list) {

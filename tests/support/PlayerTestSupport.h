@@ -14,21 +14,29 @@
 
 class DevServerProcess;
 
-// The demo service's generated clips: where to play them and what they hold.
+// The demo service's generated clips (an MP4 film and a Matroska episode): where to play them
+// and what they hold.
 struct DemoStreams {
     QString mp4Url;
     QString mkvUrl;
-    qint64 durationMs = 0;
-    qint64 sizeBytes = 0;  // of the MP4 clip
-    QString notMediaUrl;   // a page of the service that is no media at all
+    QString notMediaUrl;  // a page of the service that is no media at all
+    QString mp4File;      // the clips on disk, for their sizes and durations
+    QString mkvFile;
 
     bool isValid() const { return !mp4Url.isEmpty() && !mkvUrl.isEmpty(); }
     QString url(const QString& container) const { return container == QLatin1String("mkv") ? mkvUrl : mp4Url; }
+    qint64 durationMs(const QString& container) const;
+    qint64 sizeBytes(const QString& container) const;
     // "language/title" of each real track, in the order the clip carries them.
     QStringList expectedAudio(const QString& container) const;
     QStringList expectedSubtitles(const QString& container) const;
+    // The Spanish subtitle track with every line (not the forced-only one).
+    kavro::PlayerTrack fullSpanishSubtitles(const QList<kavro::PlayerTrack>& tracks) const;
 
+    // Resolves both clips through the service's stream endpoint (as the VIP demo user).
     static DemoStreams fetch(DevServerProcess& server);
+    // Sets (or with an empty object clears) the service's fault injection.
+    static bool setFaults(DevServerProcess& server, const QByteArray& json);
 };
 
 // Every player event as "name:value" text, in arrival order.
