@@ -56,11 +56,14 @@ public:
         MpvHandlePtr core = player && !player->isDisposed() ? player->handleForRendering() : nullptr;
         if (core != m_core) {
             freeContext();
+            m_contextFailed = false;
             m_core = std::move(core);
             if (m_core)
                 invalidateFramebufferObject();  // the context is created with the next framebuffer
         }
-        if (m_context && player && !player->isVideoOutputReady()) {
+        // Without a render context libmpv reports its missing video output itself; the
+        // player must not hold its opens forever.
+        if ((m_context || m_contextFailed) && player && !player->isVideoOutputReady()) {
             QPointer<MpvPlayer> target(player);
             QMetaObject::invokeMethod(
                 player, [target] {
@@ -74,7 +77,10 @@ public:
     QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override {
         if (m_core && !m_context)
             createContext();
-        return new QOpenGLFramebufferObject(size);
+        // Opaque: the scene graph draws it without blending.
+        QOpenGLFramebufferObjectFormat format;
+        format.setInternalTextureFormat(GL_RGB8);
+        return new QOpenGLFramebufferObject(size, format);
     }
 
     void render() override {
@@ -118,9 +124,12 @@ private:
         params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
         if (mpv_render_context_create(&m_context, m_core->get(), params.data()) < 0) {
             m_context = nullptr;
+            m_contextFailed = true;
+            update();  // the next synchronize lets the player's opens go
             return;
         }
         mpv_render_context_set_update_callback(m_context, &FrameRelay::onMpvUpdate, m_relay);
+        update();  // the next synchronize tells the player its video output is ready
     }
 
     void freeContext() {
@@ -136,6 +145,7 @@ private:
     std::shared_ptr<std::atomic<int>> m_frames;
     MpvHandlePtr m_core;
     mpv_render_context* m_context = nullptr;
+    bool m_contextFailed = false;
 };
 
 }  // namespace

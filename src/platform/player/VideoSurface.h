@@ -40,6 +40,8 @@ public:
 
     // Video frames drawn so far (any thread may read it).
     int renderedFrameCount() const { return m_frames->load(); }
+    // The same counter, for readers on the render thread that may outlive this item.
+    std::shared_ptr<const std::atomic<int>> renderedFrameCounter() const { return m_frames; }
 
     Renderer* createRenderer() const override;
 
