@@ -161,7 +161,11 @@ VideoSurface::VideoSurface(QQuickItem* parent) : QQuickFramebufferObject(parent)
     });
 }
 
-VideoSurface::~VideoSurface() = default;
+VideoSurface::~VideoSurface() {
+    // The render context goes with this surface: later opens wait for a new one.
+    if (m_player)
+        m_player->setVideoOutputReady(false);
+}
 
 QQuickFramebufferObject::Renderer* VideoSurface::createRenderer() const {
     // Render thread, GUI thread blocked. The relay belongs to the GUI thread.
