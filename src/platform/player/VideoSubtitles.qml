@@ -1,0 +1,37 @@
+import QtQuick
+
+// The subtitle line over the video: white 32 px regular text, line height 1.4, centred on a
+// translucent black box, 16 px from the sides and 24 px from the bottom.
+Item {
+    id: root
+    property string text
+    anchors.fill: parent
+
+    Rectangle {
+        objectName: "subtitleBox"
+        visible: root.text.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: line.width
+        height: line.height
+        color: "#AA000000"
+
+        Text {
+            id: line
+            objectName: "subtitleLine"
+            // The extra line height sits below each line; half of it goes on top instead.
+            y: Math.round(font.pixelSize * (lineHeight - 1) / 2)
+            width: Math.min(implicitWidth, Math.max(0, root.width - 32))
+            text: root.text
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 32
+            font.weight: Font.Normal
+            lineHeight: 1.4
+            lineHeightMode: Text.ProportionalHeight
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "MpvPlayer.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickFramebufferObject>
+
+#include <atomic>
+#include <memory>
+
+namespace kavro {
+
+// The picture of one MpvPlayer, drawn by libmpv's OpenGL render API into this item's
+// framebuffer on the render thread, with the player's subtitle line drawn over it.
+// One surface per player; see docs/player.md for the threading and tear-down order.
+class VideoSurface : public QQuickFramebufferObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(kavro::MpvPlayer* player READ player WRITE setPlayer NOTIFY playerChanged)
+    Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
+    Q_PROPERTY(bool fullScreen READ isFullScreen NOTIFY fullScreenChanged)
+public:
+    // Contain: the whole picture, bars where the shapes differ. Cover: fills the item, cropped.
+    enum Fit { Contain, Cover };
+    Q_ENUM(Fit)
+
+    explicit VideoSurface(QQuickItem* parent = nullptr);
+    ~VideoSurface() override;
+
+    MpvPlayer* player() const { return m_player; }
+    void setPlayer(MpvPlayer* player);
+    Fit fit() const { return m_fit; }
+    void setFit(Fit fit);
+
+    // Native full screen of the window holding this surface. false when there is no window.
+    Q_INVOKABLE bool enterNativeFullScreen();
+    Q_INVOKABLE bool exitNativeFullScreen();
+    bool isFullScreen() const;
+
+    // Video frames drawn so far (any thread may read it).
+    int renderedFrameCount() const { return m_frames->load(); }
+    // The same counter, for readers on the render thread that may outlive this item.
+    std::shared_ptr<const std::atomic<int>> renderedFrameCounter() const { return m_frames; }
+
+    Renderer* createRenderer() const override;
+
+Q_SIGNALS:
+    void playerChanged();
+    void fitChanged();
+    void fullScreenChanged();
+
+protected:
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+
+private:
+    void applyFit();
+    void updateSubtitle();
+
+    QPointer<MpvPlayer> m_player;
+    QMetaObject::Connection m_subtitleConnection;
+    QMetaObject::Connection m_disposedConnection;
+    QMetaObject::Connection m_windowConnection;
+    QMetaObject::Connection m_destroyedConnection;
+    Fit m_fit = Contain;
+    QQuickItem* m_subtitleItem = nullptr;
+    std::shared_ptr<std::atomic<int>> m_frames = std::make_shared<std::atomic<int>>(0);
+};
+
+}  // namespace kavro

@@ -1,0 +1,256 @@
+// The video surface in a real window (Xvfb, Mesa): picture, fit, subtitles, full screen,
+// hidden windows and the order in which the render context and the core go away.
+#include "TestMain.h"
+
+#include "DevServerProcess.h"
+#include "PlayerTestSupport.h"
+#include "UiHarness.h"
+#include "platform/player/MpvPlayer.h"
+#include "platform/player/VideoSurface.h"
+
+#include <QCoroFuture>
+#include <QQuickItem>
+#include <QSignalSpy>
+
+using namespace kavro;
+
+namespace {
+
+QUrl sceneUrl() { return QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/VideoSurfaceScene.qml")); }
+
+bool isDark(QRgb c) { return qRed(c) < 24 && qGreen(c) < 24 && qBlue(c) < 24; }
+
+// Share of non-dark pixels in a rectangle of the image.
+double litShare(const QImage& image, const QRect& area) {
+    int lit = 0, all = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            ++all;
+            if (!isDark(image.pixel(x, y)))
+                ++lit;
+        }
+    return all ? double(lit) / all : 0;
+}
+
+int whiteCount(const QImage& image, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() > 235)
+                ++n;
+    return n;
+}
+
+}  // namespace
+
+class TstVideoSurface : public QObject {
+    Q_OBJECT
+
+private:
+    DevServerProcess m_server;
+    DemoStreams m_streams;
+
+    static std::unique_ptr<MpvPlayer> newPlayer() {
+        return std::make_unique<MpvPlayer>(MpvPlayer::Options{QStringLiteral("null"), true});
+    }
+
+    // The surface's rectangle in window pixels.
+    static QRect surfaceRect(UiHarness& ui, const QImage& shot) {
+        QQuickItem* s = ui.find(QStringLiteral("surface"));
+        const qreal dpr = shot.devicePixelRatio();
+        const QRectF r(s->mapToScene(QPointF(0, 0)), QSizeF(s->width(), s->height()));
+        return QRect((r.topLeft() * dpr).toPoint(), (r.size() * dpr).toSize());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        m_streams = DemoStreams::fetch(m_server);
+        QVERIFY(m_streams.isValid());
+    }
+
+    // Contain shows the whole 16:9 picture with black bars in a 4:3 surface; cover fills it.
+    void pictureContainAndCover_data() {
+        QTest::addColumn<int>("fit");
+        QTest::addColumn<QString>("shot");
+        QTest::newRow("contain") << int(VideoSurface::Contain) << QStringLiteral("video-surface-contain");
+        QTest::newRow("cover") << int(VideoSurface::Cover) << QStringLiteral("video-surface-cover");
+    }
+    void pictureContainAndCover() {
+        QFETCH(int, fit);
+        QFETCH(QString, shot);
+        auto player = newPlayer();
+        // Opened before any surface exists: the load waits for the render context.
+        auto opened = player->open(m_streams.url(QStringLiteral("mp4")));
+        QTest::qWait(200);
+        QCOMPARE(player->isPlaying(), false);
+
+        UiHarness ui;
+        QVERIFY(ui.loadComponent(sceneUrl(), {{QStringLiteral("player"), QVariant::fromValue(player.get())},
+                                              {QStringLiteral("fit"), fit}}));
+        auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
+        QVERIFY(surface);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->position() > 500, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(surface->renderedFrameCount() > 5, 10000);
+
+        const QImage image = ui.grab();
+        ui.screenshot(shot);
+        const QRect r = surfaceRect(ui, image);
+        // 16:9 in 800x600: the picture is 800x450, bars of 75 px above and below.
+        const QRect topBand(r.left() + 10, r.top() + 5, r.width() - 20, 55);
+        const QRect bottomBand(r.left() + 10, r.bottom() - 60, r.width() - 20, 55);
+        const QRect middle(r.left() + 100, r.top() + 150, r.width() - 200, r.height() - 300);
+        QVERIFY2(litShare(image, middle) > 0.3, "no picture in the middle of the surface");
+        if (fit == VideoSurface::Contain) {
+            QCOMPARE(litShare(image, topBand), 0.0);
+            QCOMPARE(litShare(image, bottomBand), 0.0);
+            // Upright: the clip's white caption is in the top rows of the picture, not the bottom.
+            const int pictureHeight = r.width() * player->height() / player->width();
+            const QRect picture(r.left(), r.top() + (r.height() - pictureHeight) / 2, r.width(), pictureHeight);
+            const int captionTop = whiteCount(image, QRect(picture.left(), picture.top(), picture.width(), picture.height() / 6));
+            const int captionBottom = whiteCount(
+                image, QRect(picture.left(), picture.bottom() - picture.height() / 6, picture.width(), picture.height() / 6));
+            QVERIFY2(captionTop > 100 && captionBottom < captionTop / 4,
+                     qPrintable(QStringLiteral("%1 %2").arg(captionTop).arg(captionBottom)));
+        } else {
+            QVERIFY(litShare(image, topBand) > 0.2);
+            QVERIFY(litShare(image, bottomBand) > 0.2);
+        }
+        // Outside the surface the page's grey is untouched.
+        QCOMPARE(QColor(image.pixel(r.left() - 10, r.top() + 100)).name(), QStringLiteral("#404040"));
+        player->dispose();
+    }
+
+    void subtitleLineInItsStyle() {
+        auto player = newPlayer();
+        UiHarness ui;
+        // Cover, so the line stands over the picture as it does full window.
+        QVERIFY(ui.loadComponent(sceneUrl(), {{QStringLiteral("player"), QVariant::fromValue(player.get())},
+                                              {QStringLiteral("fit"), int(VideoSurface::Cover)}}));
+        auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->subtitleTracks().size() > 2, 20000);
+        const PlayerTrack full = m_streams.fullSpanishSubtitles(player->subtitleTracks());
+        QVERIFY(full.isValid());
+        player->setSubtitleTrack(full);
+        player->seek(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!player->subtitleText().isEmpty(), 10000);
+        player->pause();  // keep the line up for the picture
+
+        QQuickItem* line = ui.find(QStringLiteral("subtitleLine"));
+        QQuickItem* box = ui.find(QStringLiteral("subtitleBox"));
+        QQuickItem* surface = ui.find(QStringLiteral("surface"));
+        QVERIFY(line && box && surface);
+        QTRY_COMPARE(line->property("text").toString(), player->subtitleText());
+        QVERIFY(box->isVisible());
+        QCOMPARE(line->property("color").value<QColor>(), QColor(Qt::white));
+        const QFont font = line->property("font").value<QFont>();
+        QCOMPARE(font.pixelSize(), 32);
+        QCOMPARE(font.weight(), QFont::Normal);
+        QCOMPARE(line->property("lineHeight").toReal(), 1.4);
+        QCOMPARE(line->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
+        QCOMPARE(box->property("color").value<QColor>(), QColor(0, 0, 0, 0xAA));
+        // Centred, 24 px above the bottom, never closer than 16 px to the sides.
+        const QRectF b(box->mapToItem(surface, QPointF(0, 0)), QSizeF(box->width(), box->height()));
+        QCOMPARE(b.bottom(), surface->height() - 24);
+        QVERIFY(qAbs(b.center().x() - surface->width() / 2) <= 1);
+        QVERIFY(b.left() >= 16 && b.right() <= surface->width() - 16);
+
+        const QImage image = ui.grab();
+        ui.screenshot(QStringLiteral("video-surface-subtitle"));
+        const qreal dpr = image.devicePixelRatio();
+        const QRectF onScreen(box->mapToScene(QPointF(0, 0)) * dpr, QSizeF(box->width(), box->height()) * dpr);
+        int white = 0;
+        for (int y = int(onScreen.top()); y < int(onScreen.bottom()); ++y)
+            for (int x = int(onScreen.left()); x < int(onScreen.right()); ++x)
+                if (QColor(image.pixel(x, y)).lightness() > 240)
+                    ++white;
+        QVERIFY2(white > 50, "no white subtitle text drawn");
+
+        // Subtitles off: the line goes at once.
+        player->setSubtitleTrack(PlayerTrack::off());
+        QTRY_VERIFY(!box->isVisible());
+        player->dispose();
+    }
+
+    void fullScreenOfTheWindow() {
+        auto player = newPlayer();
+        UiHarness ui;
+        QVERIFY(ui.loadComponent(sceneUrl(), {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
+        auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
+        QSignalSpy changed(surface, &VideoSurface::fullScreenChanged);
+        QVERIFY(surface->enterNativeFullScreen());
+        QTRY_VERIFY(ui.view().windowStates().testFlag(Qt::WindowFullScreen));
+        QVERIFY(surface->isFullScreen());
+        QVERIFY(changed.count() >= 1);
+        QVERIFY(surface->exitNativeFullScreen());
+        QTRY_VERIFY(!ui.view().windowStates().testFlag(Qt::WindowFullScreen));
+        QVERIFY(!surface->isFullScreen());
+        player->dispose();
+    }
+
+    // Audio, position and events go on while nothing is drawn.
+    void playbackContinuesWhileWindowHidden_data() {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("minimised") << true;
+    }
+    void playbackContinuesWhileWindowHidden() {
+        QFETCH(bool, minimise);
+        auto player = newPlayer();
+        UiHarness ui;
+        QVERIFY(ui.loadComponent(sceneUrl(), {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
+        auto opened = player->open(m_streams.url(QStringLiteral("mp4")));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->position() > 300, 20000);
+        minimise ? ui.view().showMinimized() : ui.view().hide();
+        const qint64 from = player->position();
+        QSignalSpy positions(player.get(), &MpvPlayer::positionChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() >= from + 3000, 15000);
+        QVERIFY(player->isPlaying());
+        QVERIFY(positions.count() >= 3);
+        // Shown again, the picture comes back.
+        ui.view().showNormal();
+        QVERIFY(QTest::qWaitForWindowExposed(&ui.view()));
+        auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
+        const int frames = surface->renderedFrameCount();
+        QTRY_VERIFY_WITH_TIMEOUT(surface->renderedFrameCount() > frames + 5, 10000);
+        player->dispose();
+    }
+
+    // Either side may go first; the render context is always freed before the core.
+    void tearDownOrders_data() {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("dispose the player, then close the window") << QStringLiteral("player");
+        QTest::newRow("close the window, then dispose the player") << QStringLiteral("surface");
+        QTest::newRow("delete the player while shown") << QStringLiteral("delete");
+    }
+    void tearDownOrders() {
+        QFETCH(QString, first);
+        auto player = newPlayer();
+        auto ui = std::make_unique<UiHarness>();
+        QVERIFY(ui->loadComponent(sceneUrl(), {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
+        auto* surface = ui->findAs<VideoSurface>(QStringLiteral("surface"));
+        auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && surface->renderedFrameCount() > 3, 20000);
+        if (first == QLatin1String("player")) {
+            player->dispose();
+            QTRY_VERIFY(surface->player() == player.get() && player->isDisposed());
+            ui->grab();  // the render thread lets go of the core on its next frame
+            ui.reset();
+        } else if (first == QLatin1String("surface")) {
+            ui.reset();
+            // Without a picture the stream still plays, then stops on dispose.
+            const qint64 at = player->position();
+            QTRY_VERIFY_WITH_TIMEOUT(player->position() > at + 500, 10000);
+            player->dispose();
+        } else {
+            player.reset();
+            QTRY_VERIFY(surface->player() == nullptr);
+            ui->grab();
+            ui.reset();
+        }
+        QVERIFY(QCoro::waitFor(std::move(opened)).ok);
+    }
+};
+
+KAVRO_TEST_MAIN(TstVideoSurface)
+#include "tst_video_surface.moc"
