@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include "app/Navigator.h"
+#include "data/services/ProfileService.h"
 #include "platform/WindowManager.h"
 #include "presentation/views/WindowFrameController.h"
 
@@ -21,6 +22,7 @@ private Q_SLOTS:
         QTest::newRow("WindowManager") << "WindowManager" << static_cast<QObject*>(WindowManager::instance());
         QTest::newRow("WindowFrameController") << "WindowFrameController"
                                                << static_cast<QObject*>(WindowFrameController::instance());
+        QTest::newRow("ProfileService") << "ProfileService" << static_cast<QObject*>(&ProfileService::instance());
     }
 
     void qmlSeesTheProcessWideInstance() {
