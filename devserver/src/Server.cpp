@@ -391,15 +391,27 @@ void Server::routes() {
         if (res.body.empty() && !res.content_length_ && res.status != 416)
             reply(req, res, res.status, json::object{{"error", res.status == 404 ? "Ruta no encontrada" : "Error"}});
     });
-    m_http.set_logger([](const Req& req, const Res& res) {
+    m_http.set_logger([this](const Req& req, const Res& res) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                               t_requestStart)
                             .count();
         // The path only, as queries may carry tokens; a decoded path can hold a stream link too.
         static const std::regex tokenValue("(token=)[^&/?#\\s]*");
         const std::string path = std::regex_replace(req.path, tokenValue, "$1…");
-        std::fprintf(stderr, "%s %s %d %lld ms\n", req.method.c_str(), path.c_str(), res.status,
-                     static_cast<long long>(ms));
+        std::string line = req.method + " " + path + " " + std::to_string(res.status) + " " + std::to_string(ms) + " ms\n";
+        if (m_options.logHeaders) {
+            // Credentials stay out of the log whatever the option says.
+            static const std::vector<std::string> secret = {"authorization", "x-api-token", "cookie", "proxy-authorization"};
+            for (const auto& [name, value] : req.headers) {
+                std::string lower = name;
+                std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+                if (std::find(secret.begin(), secret.end(), lower) != secret.end() || lower.rfind("remote_", 0) == 0 ||
+                    lower.rfind("local_", 0) == 0)
+                    continue;
+                line += "  " + name + ": " + std::regex_replace(value, tokenValue, "$1…") + "\n";
+            }
+        }
+        std::fputs(line.c_str(), stderr);
     });
 
     // Wraps a handler: service refusals become their JSON answer, anything else a 500.

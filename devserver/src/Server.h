@@ -18,6 +18,7 @@ struct ServerOptions {
     std::string apiKey;
     std::string botUrl;
     int latencyMs = 0;
+    bool logHeaders = false;  // also log each request's headers (never credentials)
 };
 
 // Faults a test or a demo switches on through /dev/faults. All off by default.

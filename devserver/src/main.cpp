@@ -94,7 +94,9 @@ int main(int argc, char** argv) {
                                         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption botOpt(QStringLiteral("bot-url"), QStringLiteral("Bot link put in QR sign-in links."),
                                     QStringLiteral("URL"), QStringLiteral("https://t.me/KavroBot"));
-    cli.addOptions({portOpt, dataOpt, mediaOpt, keyOpt, approveOpt, latencyOpt, botOpt});
+    const QCommandLineOption headersOpt(QStringLiteral("log-headers"),
+                                        QStringLiteral("Also log request headers (credentials are never logged)."));
+    cli.addOptions({portOpt, dataOpt, mediaOpt, keyOpt, approveOpt, latencyOpt, botOpt, headersOpt});
     if (!cli.parse(app.arguments())) return fail(cli.errorText());
     if (cli.isSet(QStringLiteral("help"))) cli.showHelp(0);
     if (!cli.positionalArguments().isEmpty()) return fail(QStringLiteral("unexpected argument ") + cli.positionalArguments().first());
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
         const auto tokens = store.init((dataDir + QStringLiteral("/demo-tokens.json")).toStdString());
 
         Server server(*catalog, store,
-                      ServerOptions{mediaDir.toStdString(), apiKey, cli.value(botOpt).toStdString(), latency});
+                      ServerOptions{mediaDir.toStdString(), apiKey, cli.value(botOpt).toStdString(), latency, cli.isSet(headersOpt)});
         const int bound = server.bind(port);
         if (bound <= 0) return finish(fail(QStringLiteral("port %1 on 127.0.0.1 is already in use").arg(port)));
 

@@ -444,6 +444,20 @@ private slots:
         QVERIFY(!log.contains(QRegularExpression(QStringLiteral("token=[^…]"))));
         for (User u : {User::Regular, User::Limited, User::Vip}) QVERIFY(!log.contains(m_server.demoToken(u)));
     }
+
+    // With header logging on, ordinary headers are logged and credentials still are not.
+    void headerLogKeepsCredentialsOut() {
+        DevServerProcess server(DevServerProcess::Options{{QStringLiteral("--log-headers")}, {}, {}, 0, 300000});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        HttpClient c(server.baseUrlString(), server.apiKey());
+        c.bearer = server.demoToken(User::Regular);
+        c.get(QStringLiteral("/api/auth/check"), {{"X-Kavro-Probe", "sonda-1"}});
+        const QString log = server.logText();
+        QVERIFY2(log.contains(QStringLiteral("X-Kavro-Probe: sonda-1")), qPrintable(log));
+        QVERIFY(!log.contains(server.apiKey()));
+        QVERIFY(!log.contains(server.demoToken(User::Regular)));
+        QVERIFY(!log.contains(QStringLiteral("Authorization"), Qt::CaseInsensitive));
+    }
 };
 
 QTEST_MAIN(TestDevServerAccount)

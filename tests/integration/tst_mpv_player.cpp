@@ -19,7 +19,7 @@ class TstMpvPlayer : public QObject {
     Q_OBJECT
 
 private:
-    DevServerProcess m_server;
+    DevServerProcess m_server{DevServerProcess::Options{{QStringLiteral("--log-headers")}, {}, {}, 0, 300000}};
     DemoStreams m_streams;
 
     std::unique_ptr<MpvPlayer> newPlayer() {
@@ -180,10 +180,10 @@ private Q_SLOTS:
                                     {QStringLiteral("X-Kavro-Test"), marker + QStringLiteral(", with a comma")},
                                     {QStringLiteral("X-Injected"), QStringLiteral("a\r\nX-Evil: 1")}});
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 20000);
+        // The server logs a request once its answer is complete.
+        const QString expected = QStringLiteral("X-Kavro-Test: ") + marker + QStringLiteral(", with a comma");
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.logText().contains(expected), 30000);
         const QString log = m_server.logText();
-        if (!log.contains(QLatin1String("User-Agent"), Qt::CaseInsensitive))
-            QSKIP("the demo service's request log does not record request headers");
-        QVERIFY(log.contains(QStringLiteral("X-Kavro-Test: ") + marker + QStringLiteral(", with a comma")));
         QVERIFY(log.contains(QLatin1String("User-Agent: KAVRO-Web-Stream")));
         QVERIFY(!log.contains(QLatin1String("X-Evil")));
         QVERIFY(!log.contains(QLatin1String("X-Injected")));
