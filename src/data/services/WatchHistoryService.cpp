@@ -3,18 +3,11 @@
 #include "ApiService.h"
 #include "PreferencesStore.h"
 #include "ProfileService.h"
-
-#include <boost/json.hpp>
+#include "StoredList.h"
 
 #include <algorithm>
 
-namespace json = boost::json;
-
 namespace kavro {
-
-namespace {
-bool hasId(const std::optional<QString>& id) { return id && !id->isEmpty(); }
-}  // namespace
 
 WatchHistoryService::WatchHistoryService(ApiService& api, PreferencesStore& preferences, ProfileService& profiles,
                                          QObject* parent)
@@ -27,42 +20,16 @@ WatchHistoryService& WatchHistoryService::instance() {
 }
 
 QString WatchHistoryService::storageKey(const std::optional<QString>& profileId) {
-    QString key = QString::fromLatin1(kStorageKey);
-    if (hasId(profileId))
-        key += u'_' + *profileId;
-    return key;
+    return storedlist::key(kStorageKey, profileId);
 }
 
 std::optional<QString> WatchHistoryService::activeProfileId() const { return m_profiles.activeProfileId(); }
 
 std::optional<QList<WatchHistoryItem>> WatchHistoryService::decodeList(const std::optional<QString>& stored) {
-    QList<WatchHistoryItem> items;
-    if (!stored || stored->isEmpty())
-        return items;
-    const QByteArray bytes = stored->toUtf8();
-    boost::system::error_code ec;
-    const json::value parsed = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), ec);
-    if (ec || !parsed.is_array())
-        return std::nullopt;
-    try {
-        for (const json::value& element : parsed.as_array()) {
-            if (!element.is_object())
-                return std::nullopt;
-            items.append(WatchHistoryItem::fromJson(element.as_object()));
-        }
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return items;
+    return storedlist::decode<WatchHistoryItem>(stored);
 }
 
-QString WatchHistoryService::encodeList(const QList<WatchHistoryItem>& items) {
-    json::array array;
-    array.reserve(size_t(items.size()));
-    for (const auto& item : items)
-        array.emplace_back(item.toJson());
-    return QString::fromStdString(json::serialize(array));
-}
+QString WatchHistoryService::encodeList(const QList<WatchHistoryItem>& items) { return storedlist::encode(items); }
 
 QCoro::Task<QList<WatchHistoryItem>> WatchHistoryService::getAll(std::optional<QString> profileId) {
     const QString key = storageKey(profileId ? profileId : activeProfileId());
@@ -110,7 +77,7 @@ QCoro::Task<void> WatchHistoryService::saveProgress(QString mediaId, QString tit
         return std::optional<QString>(encodeList(items));
     });
 
-    if (!hasId(profileId))
+    if (!storedlist::hasProfile(profileId))
         co_return;
     if (added) {
         auto call = _api.saveProfileHistory(*profileId, *added);
@@ -156,7 +123,7 @@ QCoro::Task<void> WatchHistoryService::removeItem(QString rawUrl) {
         items.removeIf([&](const WatchHistoryItem& i) { return i.rawUrl == rawUrl; });
         return std::optional<QString>(encodeList(items));
     });
-    if (hasId(profileId)) {
+    if (storedlist::hasProfile(profileId)) {
         auto call = _api.removeFromProfileHistory(*profileId, rawUrl);
         Q_UNUSED(call);
     }
@@ -165,7 +132,7 @@ QCoro::Task<void> WatchHistoryService::removeItem(QString rawUrl) {
 QCoro::Task<void> WatchHistoryService::clearAll() {
     const std::optional<QString> profileId = activeProfileId();
     co_await m_preferences.remove(storageKey(profileId));
-    if (hasId(profileId)) {
+    if (storedlist::hasProfile(profileId)) {
         auto call = _api.clearProfileHistory(*profileId);
         Q_UNUSED(call);
     }
@@ -173,7 +140,7 @@ QCoro::Task<void> WatchHistoryService::clearAll() {
 
 QCoro::Task<QList<WatchHistoryItem>> WatchHistoryService::syncWithServer() {
     const std::optional<QString> profileId = activeProfileId();
-    if (hasId(profileId)) {
+    if (storedlist::hasProfile(profileId)) {
         const QList<WatchHistoryItem> server = co_await _api.getProfileHistory(*profileId);
         if (!server.isEmpty()) {
             const QString text = encodeList(server);

@@ -3,16 +3,9 @@
 #include "ApiService.h"
 #include "PreferencesStore.h"
 #include "ProfileService.h"
-
-#include <boost/json.hpp>
-
-namespace json = boost::json;
+#include "StoredList.h"
 
 namespace kavro {
-
-namespace {
-bool hasId(const std::optional<QString>& id) { return id && !id->isEmpty(); }
-}  // namespace
 
 WatchlistService::WatchlistService(ApiService& api, PreferencesStore& preferences, ProfileService& profiles,
                                    QObject* parent)
@@ -25,40 +18,14 @@ WatchlistService& WatchlistService::instance() {
 }
 
 QString WatchlistService::storageKey(const std::optional<QString>& profileId) {
-    QString key = QString::fromLatin1(kStorageKey);
-    if (hasId(profileId))
-        key += u'_' + *profileId;
-    return key;
+    return storedlist::key(kStorageKey, profileId);
 }
 
 std::optional<QList<MediaItem>> WatchlistService::decodeList(const std::optional<QString>& stored) {
-    QList<MediaItem> items;
-    if (!stored || stored->isEmpty())
-        return items;
-    const QByteArray bytes = stored->toUtf8();
-    boost::system::error_code ec;
-    const json::value parsed = json::parse(json::string_view(bytes.constData(), size_t(bytes.size())), ec);
-    if (ec || !parsed.is_array())
-        return std::nullopt;
-    try {
-        for (const json::value& element : parsed.as_array()) {
-            if (!element.is_object())
-                return std::nullopt;
-            items.append(MediaItem::fromJson(element.as_object()));
-        }
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return items;
+    return storedlist::decode<MediaItem>(stored);
 }
 
-QString WatchlistService::encodeList(const QList<MediaItem>& items) {
-    json::array array;
-    array.reserve(size_t(items.size()));
-    for (const auto& item : items)
-        array.emplace_back(item.toJson());
-    return QString::fromStdString(json::serialize(array));
-}
+QString WatchlistService::encodeList(const QList<MediaItem>& items) { return storedlist::encode(items); }
 
 QCoro::Task<QList<MediaItem>> WatchlistService::getWatchlist(std::optional<QString> profileId) {
     const QString key = storageKey(profileId ? profileId : m_profiles.activeProfileId());
@@ -74,7 +41,7 @@ QCoro::Task<void> WatchlistService::addToWatchlist(MediaItem item) {
         return std::optional<QString>(encodeList(items));
     });
     Q_EMIT changed();
-    if (hasId(profileId)) {
+    if (storedlist::hasProfile(profileId)) {
         auto call = _api.addToProfileWatchlist(*profileId, item);
         Q_UNUSED(call);
     }
@@ -91,7 +58,7 @@ QCoro::Task<void> WatchlistService::removeFromWatchlist(QString id) {
         return std::optional<QString>(encodeList(items));
     });
     Q_EMIT changed();
-    if (hasId(profileId)) {
+    if (storedlist::hasProfile(profileId)) {
         auto call = _api.removeFromProfileWatchlist(*profileId, id);
         Q_UNUSED(call);
     }
@@ -115,7 +82,7 @@ QCoro::Task<bool> WatchlistService::isInWatchlist(QString id) {
 
 QCoro::Task<QList<MediaItem>> WatchlistService::syncWithServer() {
     const std::optional<QString> profileId = m_profiles.activeProfileId();
-    if (hasId(profileId)) {
+    if (storedlist::hasProfile(profileId)) {
         const QList<MediaItem> server = co_await _api.getProfileWatchlist(*profileId);
         if (!server.isEmpty()) {
             const QString text = encodeList(server);
