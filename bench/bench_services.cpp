@@ -93,12 +93,23 @@ int main(int argc, char** argv) {
         auto r = RecommendationService::recommend(candidates, w, h, false);
         Q_ASSERT(r.items.size() == 15);
     });
+    const auto decodedWatchlist = WatchlistService::decodeList(storedWatchlist).value();
+    const auto decodedHistory = WatchHistoryService::decodeList(storedHistory).value();
+    const double scoringOnly = medianMicros(51, [&] {
+        auto r = RecommendationService::recommend(candidates, decodedWatchlist, decodedHistory, false);
+        Q_ASSERT(r.items.size() == 15);
+    });
+    const double decodeWatchlist = medianMicros(51, [&] { (void)WatchlistService::decodeList(storedWatchlist); });
+    const double decodeHistory = medianMicros(51, [&] { (void)WatchHistoryService::decodeList(storedHistory); });
     const double plainParse = medianMicros(51, [&] {
         parsePlain(storedWatchlist);
         parsePlain(storedHistory);
     });
     out << "recommendations: 2000 candidates, 200-title watch list, 30-item history\n";
     out << QStringLiteral("  recommendation pass     %1 ms\n").arg(recommend / 1000.0, 0, 'f', 3);
+    out << QStringLiteral("    of which scoring      %1 ms\n").arg(scoringOnly / 1000.0, 0, 'f', 3);
+    out << QStringLiteral("    reading the watch list %1 ms, the history %2 ms\n")
+               .arg(decodeWatchlist / 1000.0, 0, 'f', 3).arg(decodeHistory / 1000.0, 0, 'f', 3);
     out << QStringLiteral("  plain parse of the lists %1 ms (reference)\n").arg(plainParse / 1000.0, 0, 'f', 3);
 
     // History save with a full 30-item history through the real preferences file.
