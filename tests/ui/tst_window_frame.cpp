@@ -133,8 +133,9 @@ private Q_SLOTS:
         auto* item = h->find(button);
         QCOMPARE(colorOf(qPrintable(button)).alpha(), 0);
         h->hover(item);
-        QTRY_VERIFY(qAbs(colorOf(qPrintable(button)).alphaF() - hovered.alphaF()) < 0.01);
-        QCOMPARE(colorOf(qPrintable(button)).rgb(), hovered.rgb());
+        // Wait for the 140 ms fade to end: colour and opacity both at their hovered values.
+        QTRY_VERIFY(colorOf(qPrintable(button)).rgb() == hovered.rgb() &&
+                    qAbs(colorOf(qPrintable(button)).alphaF() - hovered.alphaF()) < 0.01);
         h->screenshot("shell-hover-" + button);
         h->hover(h->find("titleBarDragArea"));
         QTRY_COMPARE(colorOf(qPrintable(button)).alpha(), 0);
