@@ -117,6 +117,9 @@ ScrollResult scroll(QQuickView& view, QQuickItem* grid, bool backwards) {
     stops << maxY;
     if (backwards)
         std::reverse(stops.begin(), stops.end());
+    int frames = 0;
+    const QMetaObject::Connection swapped =
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; });
     QSet<int> counted;  // by model index: a destroyed delegate's address may come back
     QElapsedTimer timer;
     timer.start();
@@ -137,6 +140,12 @@ ScrollResult scroll(QQuickView& view, QQuickItem* grid, bool backwards) {
                    });
         }, 20000);
         r.complete = r.complete && done;
+        // The page is drawn once before the next scroll, as a user would see it. This also gives
+        // the event loop its turn: without it, a page whose cells are all ready when made never
+        // runs the loop, so the cells scrolled away are never actually deleted (deleteLater).
+        const int before = frames;
+        view.update();
+        QTest::qWaitFor([&] { return frames > before; }, 2000);
         for (QQuickItem* c : visible) {
             const int index = c->property("cellIndex").toInt();
             if (counted.contains(index))
@@ -148,6 +157,7 @@ ScrollResult scroll(QQuickView& view, QQuickItem* grid, bool backwards) {
         }
     }
     r.ms = timer.elapsed();
+    QObject::disconnect(swapped);
     view.update();
     return r;
 }
