@@ -821,36 +821,34 @@ QCoro::Task<QList<WatchHistoryItem>> ApiService::getProfileHistory(QString profi
     }
 }
 
-QCoro::Task<bool> ApiService::saveProfileHistory(QString profileId, WatchHistoryItem item) {
-    if (profileId.isEmpty())
-        co_return false;
+// A history or watch-list write: nothing is sent without a token; the answer body is not read.
+QCoro::Task<bool> ApiService::profileListWrite(QByteArray method, QString path, std::optional<json::object> body) {
     const std::optional<QString> token = co_await presentToken();
     if (!token)
         co_return false;
-    co_return co_await sendWrite("POST", ApiConstants::profileHistoryEndpoint(encodeSegment(profileId)), *token,
-                                 item.toJson());
+    co_return co_await sendWrite(method, path, *token, std::move(body));
+}
+
+QCoro::Task<bool> ApiService::saveProfileHistory(QString profileId, WatchHistoryItem item) {
+    if (profileId.isEmpty())
+        co_return false;
+    co_return co_await profileListWrite("POST", ApiConstants::profileHistoryEndpoint(encodeSegment(profileId)),
+                                        item.toJson());
 }
 
 QCoro::Task<bool> ApiService::removeFromProfileHistory(QString profileId, QString mediaId) {
     if (profileId.isEmpty() || mediaId.isEmpty())
         co_return false;
-    const std::optional<QString> token = co_await presentToken();
-    if (!token)
-        co_return false;
-    co_return co_await sendWrite("DELETE",
-                                 ApiConstants::profileHistoryEndpoint(encodeSegment(profileId)) + u'/' +
-                                     encodeSegment(mediaId),
-                                 *token, std::nullopt);
+    co_return co_await profileListWrite(
+        "DELETE", ApiConstants::profileHistoryEndpoint(encodeSegment(profileId)) + u'/' + encodeSegment(mediaId),
+        std::nullopt);
 }
 
 QCoro::Task<bool> ApiService::clearProfileHistory(QString profileId) {
     if (profileId.isEmpty())
         co_return false;
-    const std::optional<QString> token = co_await presentToken();
-    if (!token)
-        co_return false;
-    co_return co_await sendWrite("DELETE", ApiConstants::profileHistoryEndpoint(encodeSegment(profileId)), *token,
-                                 std::nullopt);
+    co_return co_await profileListWrite("DELETE", ApiConstants::profileHistoryEndpoint(encodeSegment(profileId)),
+                                        std::nullopt);
 }
 
 QCoro::Task<QList<MediaItem>> ApiService::getProfileWatchlist(QString profileId) {
@@ -874,23 +872,16 @@ QCoro::Task<QList<MediaItem>> ApiService::getProfileWatchlist(QString profileId)
 QCoro::Task<bool> ApiService::addToProfileWatchlist(QString profileId, MediaItem item) {
     if (profileId.isEmpty())
         co_return false;
-    const std::optional<QString> token = co_await presentToken();
-    if (!token)
-        co_return false;
-    co_return co_await sendWrite("POST", ApiConstants::profileWatchlistEndpoint(encodeSegment(profileId)), *token,
-                                 item.toJson());
+    co_return co_await profileListWrite("POST", ApiConstants::profileWatchlistEndpoint(encodeSegment(profileId)),
+                                        item.toJson());
 }
 
 QCoro::Task<bool> ApiService::removeFromProfileWatchlist(QString profileId, QString mediaId) {
     if (profileId.isEmpty() || mediaId.isEmpty())
         co_return false;
-    const std::optional<QString> token = co_await presentToken();
-    if (!token)
-        co_return false;
-    co_return co_await sendWrite("DELETE",
-                                 ApiConstants::profileWatchlistEndpoint(encodeSegment(profileId)) + u'/' +
-                                     encodeSegment(mediaId),
-                                 *token, std::nullopt);
+    co_return co_await profileListWrite(
+        "DELETE", ApiConstants::profileWatchlistEndpoint(encodeSegment(profileId)) + u'/' + encodeSegment(mediaId),
+        std::nullopt);
 }
 
 // ---------------------------------------------------------------------------------------------
