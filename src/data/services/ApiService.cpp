@@ -805,12 +805,8 @@ QCoro::Task<bool> ApiService::deleteProfile(QString id) {
 QCoro::Task<QList<WatchHistoryItem>> ApiService::getProfileHistory(QString profileId) {
     if (profileId.isEmpty())
         co_return QList<WatchHistoryItem>();
-    const std::optional<QString> token = co_await presentToken();
-    if (!token)
-        co_return QList<WatchHistoryItem>();
     const std::optional<json::value> answer =
-        co_await fetchJson("GET", ApiConstants::profileHistoryEndpoint(encodeSegment(profileId)), token, std::nullopt,
-                           Decoding::Safe);
+        co_await profileListRead(ApiConstants::profileHistoryEndpoint(encodeSegment(profileId)));
     if (!answer)
         co_return QList<WatchHistoryItem>();
     try {
@@ -819,6 +815,14 @@ QCoro::Task<QList<WatchHistoryItem>> ApiService::getProfileHistory(QString profi
     } catch (const std::exception&) {
         co_return QList<WatchHistoryItem>();
     }
+}
+
+// A history or watch-list read: nothing is sent without a token.
+QCoro::Task<std::optional<json::value>> ApiService::profileListRead(QString path) {
+    const std::optional<QString> token = co_await presentToken();
+    if (!token)
+        co_return std::nullopt;
+    co_return co_await fetchJson("GET", path, token, std::nullopt, Decoding::Safe);
 }
 
 // A history or watch-list write: nothing is sent without a token; the answer body is not read.
@@ -854,12 +858,8 @@ QCoro::Task<bool> ApiService::clearProfileHistory(QString profileId) {
 QCoro::Task<QList<MediaItem>> ApiService::getProfileWatchlist(QString profileId) {
     if (profileId.isEmpty())
         co_return QList<MediaItem>();
-    const std::optional<QString> token = co_await presentToken();
-    if (!token)
-        co_return QList<MediaItem>();
     const std::optional<json::value> answer =
-        co_await fetchJson("GET", ApiConstants::profileWatchlistEndpoint(encodeSegment(profileId)), token,
-                           std::nullopt, Decoding::Safe);
+        co_await profileListRead(ApiConstants::profileWatchlistEndpoint(encodeSegment(profileId)));
     if (!answer)
         co_return QList<MediaItem>();
     try {

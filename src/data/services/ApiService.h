@@ -180,6 +180,7 @@ private:
     // A write whose answer body is not read: true on status 200.
     QCoro::Task<bool> sendWrite(QByteArray method, QString pathAndQuery, QString token,
                                 std::optional<boost::json::object> body);
+    QCoro::Task<std::optional<boost::json::value>> profileListRead(QString path);
     QCoro::Task<bool> profileListWrite(QByteArray method, QString path, std::optional<boost::json::object> body);
     QCoro::Task<std::optional<UserProfile>> checkSignInSession(QString pathAndQuery);
     QCoro::Task<std::optional<boost::json::object>> generateSession(QString path);
