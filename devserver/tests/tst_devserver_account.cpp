@@ -452,8 +452,9 @@ private slots:
         HttpClient c(server.baseUrlString(), server.apiKey());
         c.bearer = server.demoToken(User::Regular);
         c.get(QStringLiteral("/api/auth/check"), {{"X-Kavro-Probe", "sonda-1"}});
+        // The server writes a request's lines once its answer has gone out.
+        QTRY_VERIFY2(server.logText().contains(QStringLiteral("X-Kavro-Probe: sonda-1")), qPrintable(server.logText()));
         const QString log = server.logText();
-        QVERIFY2(log.contains(QStringLiteral("X-Kavro-Probe: sonda-1")), qPrintable(log));
         QVERIFY(!log.contains(server.apiKey()));
         QVERIFY(!log.contains(server.demoToken(User::Regular)));
         QVERIFY(!log.contains(QStringLiteral("Authorization"), Qt::CaseInsensitive));

@@ -223,8 +223,11 @@ private slots:
         HttpClient player(m_server.baseUrlString(), {});
         player.sendApiKey = false;
         auto r = player.get(resolve(kEpisodeRef));
-        QVERIFY(r.error != QNetworkReply::NoError);
-        QVERIFY(r.body.size() <= 200000);
+        // The connection ends early: fewer bytes than announced. (Qt does not always flag a
+        // server-side close as an error, so the short body is what is checked.)
+        QVERIFY2(r.body.size() <= 200000 && r.body.size() < r.header("Content-Length").toLongLong(),
+                 qPrintable(QStringLiteral("status %1, %2 bytes, length %3")
+                                .arg(r.status).arg(r.body.size()).arg(QString::fromLatin1(r.header("Content-Length")))));
     }
 
     void faultsRefuseBadBodies_data() {
