@@ -5,9 +5,7 @@
 
 #include <QNetworkAccessManager>
 
-#include <cstdio>
 namespace kavro {
-int dbgRefs(const std::optional<QString>& s);
 
 using api::ProfileList;
 
@@ -107,7 +105,6 @@ QCoro::Task<bool> ApiService::saveProfileHistory(QString profileId, WatchHistory
     return m_profiles.addToList(ProfileList::History, std::move(profileId), item.toJson());
 }
 QCoro::Task<bool> ApiService::removeFromProfileHistory(QString profileId, QString mediaId) {
-    std::fprintf(stderr, "forward refs=%d\n", dbgRefs(profileId));
     return m_profiles.removeFromList(ProfileList::History, std::move(profileId), std::move(mediaId));
 }
 QCoro::Task<bool> ApiService::clearProfileHistory(QString profileId) {

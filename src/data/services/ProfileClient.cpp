@@ -9,8 +9,6 @@
 
 namespace json = boost::json;
 
-#include <cstdio>
-namespace kavro { int dbgRefs(const std::optional<QString>& s); }
 namespace kavro::api {
 
 using namespace jsontext;
@@ -128,12 +126,9 @@ QCoro::Task<bool> ProfileClient::addToList(ProfileList list, QString profileId, 
 }
 
 QCoro::Task<bool> ProfileClient::removeFromList(ProfileList list, QString profileId, QString mediaId) {
-    std::fprintf(stderr, "removeFromList start refs=%d\n", dbgRefs(profileId));
     if (profileId.isEmpty() || mediaId.isEmpty())
         co_return false;
-    const bool ok = co_await writeList("DELETE", listPath(list, profileId) + u'/' + encodeSegment(mediaId), std::nullopt);
-    std::fprintf(stderr, "removeFromList end refs=%d\n", dbgRefs(profileId));
-    co_return ok;
+    co_return co_await writeList("DELETE", listPath(list, profileId) + u'/' + encodeSegment(mediaId), std::nullopt);
 }
 
 QCoro::Task<bool> ProfileClient::clearList(ProfileList list, QString profileId) {

@@ -7,10 +7,7 @@
 
 #include <algorithm>
 
-#include <cstdio>
 namespace kavro {
-int dbgRefs(const std::optional<QString>& s);
-void* dbgPtr(const std::optional<QString>& s);
 
 WatchHistoryService::WatchHistoryService(ApiService& api, PreferencesStore& preferences, ProfileService& profiles,
                                          QObject* parent)
@@ -35,7 +32,9 @@ std::optional<QList<WatchHistoryItem>> WatchHistoryService::decodeList(const std
 QString WatchHistoryService::encodeList(const QList<WatchHistoryItem>& items) { return storedlist::encode(items); }
 
 QCoro::Task<QList<WatchHistoryItem>> WatchHistoryService::getAll(std::optional<QString> profileId) {
-    co_return co_await m_list.read(profileId ? profileId : activeProfileId());
+    // Named first: g++ 12 destroys a ?: temporary inside a co_await expression twice.
+    const std::optional<QString> profile = profileId ? profileId : activeProfileId();
+    co_return co_await m_list.read(profile);
 }
 
 QCoro::Task<void> WatchHistoryService::saveProgress(QString mediaId, QString title, QString type,
@@ -68,17 +67,15 @@ QCoro::Task<void> WatchHistoryService::saveProgress(QString mediaId, QString tit
 
     // One entry per title: the same part or the same media id is replaced. A finished title
     // leaves the list, here and on the service.
-    MirroredList<WatchHistoryItem>::Tell tell;
+    co_await m_list.put(profileId, added, [rawUrl, mediaId](const WatchHistoryItem& i) {
+        return i.rawUrl == rawUrl || (!mediaId.isEmpty() && i.mediaId == mediaId);
+    }, kListCap);
     if (added)
-        tell = [&](const QString& id) { return _api.saveProfileHistory(id, *added); };
+        m_list.tell(profileId, [&](const QString& id) { return _api.saveProfileHistory(id, *added); });
     else if (finished)
-        tell = [&](const QString& id) { return _api.removeFromProfileHistory(id, mediaId.isEmpty() ? rawUrl : mediaId); };
-    std::fprintf(stderr, "save before put refs=%d ptr=%p\n", dbgRefs(profileId), dbgPtr(profileId));
-    co_await m_list.put(
-        activeProfileId(), std::optional<WatchHistoryItem>(added),
-        [&](const WatchHistoryItem& i) { return i.rawUrl == rawUrl || (!mediaId.isEmpty() && i.mediaId == mediaId); },
-        kListCap, MirroredList<WatchHistoryItem>::Tell(tell));
-    std::fprintf(stderr, "save after put refs=%d\n", dbgRefs(profileId));
+        m_list.tell(profileId, [&](const QString& id) {
+            return _api.removeFromProfileHistory(id, mediaId.isEmpty() ? rawUrl : mediaId);
+        });
 }
 
 QCoro::Task<std::optional<WatchHistoryItem>> WatchHistoryService::getProgress(QString rawUrl, QString mediaId) {
@@ -107,20 +104,27 @@ QCoro::Task<QList<WatchHistoryItem>> WatchHistoryService::getContinueWatching() 
 }
 
 QCoro::Task<void> WatchHistoryService::removeItem(QString rawUrl) {
-    co_await m_list.remove(
-        activeProfileId(), [&](const WatchHistoryItem& i) { return i.rawUrl == rawUrl; },
-        [&](const QString& id) { return _api.removeFromProfileHistory(id, rawUrl); });
+    const std::optional<QString> profileId = activeProfileId();
+    co_await m_list.remove(profileId, [rawUrl](const WatchHistoryItem& i) { return i.rawUrl == rawUrl; });
+    m_list.tell(profileId, [&](const QString& id) { return _api.removeFromProfileHistory(id, rawUrl); });
 }
 
 QCoro::Task<void> WatchHistoryService::clearAll() {
-    co_await m_list.clear(activeProfileId(), [&](const QString& id) { return _api.clearProfileHistory(id); });
+    const std::optional<QString> profileId = activeProfileId();
+    co_await m_list.clear(profileId);
+    m_list.tell(profileId, [&](const QString& id) { return _api.clearProfileHistory(id); });
 }
 
 QCoro::Task<QList<WatchHistoryItem>> WatchHistoryService::syncWithServer() {
-    const std::optional<QList<WatchHistoryItem>> server =
-        co_await m_list.adopt(activeProfileId(), [&](const QString& id) { return _api.getProfileHistory(id); });
-    if (server)
-        co_return *server;
+    // The service's copy wins when it has one; otherwise the local list stands.
+    const std::optional<QString> profileId = activeProfileId();
+    if (storedlist::hasProfile(profileId)) {
+        const QList<WatchHistoryItem> server = co_await _api.getProfileHistory(*profileId);
+        if (!server.isEmpty()) {
+            co_await m_list.replace(profileId, server);
+            co_return server;
+        }
+    }
     co_return co_await getAll();
 }
 

@@ -28,22 +28,23 @@ std::optional<QList<MediaItem>> WatchlistService::decodeList(const std::optional
 QString WatchlistService::encodeList(const QList<MediaItem>& items) { return storedlist::encode(items); }
 
 QCoro::Task<QList<MediaItem>> WatchlistService::getWatchlist(std::optional<QString> profileId) {
-    co_return co_await m_list.read(profileId ? profileId : m_profiles.activeProfileId());
+    // Named first: g++ 12 destroys a ?: temporary inside a co_await expression twice.
+    const std::optional<QString> profile = profileId ? profileId : m_profiles.activeProfileId();
+    co_return co_await m_list.read(profile);
 }
 
 QCoro::Task<void> WatchlistService::addToWatchlist(MediaItem item) {
-    const std::optional<MediaItem> added = item;
-    co_await m_list.put(
-        m_profiles.activeProfileId(), added, [&](const MediaItem& i) { return i.id == item.id; }, 0,
-        [&](const QString& id) { return _api.addToProfileWatchlist(id, item); });
+    const std::optional<QString> profileId = m_profiles.activeProfileId();
+    co_await m_list.put(profileId, item, [id = item.id](const MediaItem& i) { return i.id == id; });
     Q_EMIT changed();
+    m_list.tell(profileId, [&](const QString& profile) { return _api.addToProfileWatchlist(profile, item); });
 }
 
 QCoro::Task<void> WatchlistService::removeFromWatchlist(QString id) {
-    co_await m_list.remove(
-        m_profiles.activeProfileId(), [&](const MediaItem& i) { return i.id == id; },
-        [&](const QString& profileId) { return _api.removeFromProfileWatchlist(profileId, id); });
+    const std::optional<QString> profileId = m_profiles.activeProfileId();
+    co_await m_list.remove(profileId, [id](const MediaItem& i) { return i.id == id; });
     Q_EMIT changed();
+    m_list.tell(profileId, [&](const QString& profile) { return _api.removeFromProfileWatchlist(profile, id); });
 }
 
 QCoro::Task<bool> WatchlistService::toggleWatchlist(MediaItem item) {
@@ -65,11 +66,15 @@ QCoro::Task<bool> WatchlistService::isInWatchlist(QString id) {
 }
 
 QCoro::Task<QList<MediaItem>> WatchlistService::syncWithServer() {
-    const std::optional<QList<MediaItem>> server = co_await m_list.adopt(
-        m_profiles.activeProfileId(), [&](const QString& id) { return _api.getProfileWatchlist(id); });
-    if (server) {
-        Q_EMIT changed();
-        co_return *server;
+    // The service's copy wins when it has one; otherwise the local list stands.
+    const std::optional<QString> profileId = m_profiles.activeProfileId();
+    if (storedlist::hasProfile(profileId)) {
+        const QList<MediaItem> server = co_await _api.getProfileWatchlist(*profileId);
+        if (!server.isEmpty()) {
+            co_await m_list.replace(profileId, server);
+            Q_EMIT changed();
+            co_return server;
+        }
     }
     co_return co_await getWatchlist();
 }
