@@ -15,7 +15,7 @@ namespace kavro {
 
 QUrl KavroApp::firstPageUrl() {
     // The plans section stands first until the home screen exists.
-    return Navigator::pageUrl(QStringLiteral("presentation/screens/plans/PlansScreen.qml"));
+    return Navigator::pageUrl(Navigator::Page::Plans);
 }
 
 QVariantMap KavroApp::firstPageProperties() { return {{QStringLiteral("embedded"), true}}; }

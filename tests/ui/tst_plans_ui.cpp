@@ -14,7 +14,7 @@ class PlansUiTest : public QObject {
     Q_OBJECT
 
     DevServerProcess m_server;
-    const QUrl m_page = Navigator::pageUrl(QStringLiteral("presentation/screens/plans/PlansScreen.qml"));
+    const QUrl m_page = Navigator::pageUrl(Navigator::Page::Plans);
 
     void pointAt(const QString& baseUrl) {
         AppSettings s;
@@ -91,7 +91,7 @@ private Q_SLOTS:
         h.moveMouse({20, 20});
         QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, {20, 20});
         QTRY_VERIFY(!h.view().findChild<QObject*>("planDialog")->property("visible").toBool());
-        auto* state = h.find("plansScreen")->property("state").value<QObject*>();
+        auto* state = h.find("plansScreen")->property("screenState").value<QObject*>();
         QVERIFY(!state->property("dialogOpen").toBool());
     }
 
@@ -102,7 +102,8 @@ private Q_SLOTS:
         QTRY_VERIFY(h.findVisible("plansBackButton"));
         QCOMPARE(Navigator::instance()->depth(), 2);
         QCOMPARE(h.findVisible("plansBackButton")->width(), 38.0);
-        QTest::qWait(400);  // let the push transition settle before clicking
+        // Let the push transition settle before clicking.
+        QTRY_VERIFY(!h.find("pageStack")->property("busy").toBool());
         h.screenshot("plans-pushed-over-app");
         h.click(h.findVisible("plansBackButton"));
         QTRY_COMPARE(Navigator::instance()->depth(), 1);
