@@ -47,15 +47,37 @@ private:
     QPointer<QSGTextureProvider> m_provider;
 };
 
+// The outline of a rounded rectangle as the rows of a triangle strip, left and right point of
+// each row in turn, top to bottom; `segments` steps per quarter circle.
+QList<QPointF> roundedRectStrip(QSizeF size, qreal radius, int segments) {
+    const qreal w = size.width(), h = size.height();
+    const qreal r = std::clamp(radius, 0.0, std::min(w, h) / 2);
+    QList<QPointF> points;
+    const auto row = [&](qreal y, qreal inset) { points << QPointF(inset, y) << QPointF(w - inset, y); };
+    if (r <= 0) {
+        row(0, 0);
+        row(h, 0);
+        return points;
+    }
+    // Top corners from the top edge down to where the straight sides begin, then the bottom
+    // corners the other way.
+    for (int k = 0; k <= segments; ++k) {
+        const qreal a = M_PI_2 * (1.0 - qreal(k) / segments);
+        row(r * (1 - std::sin(a)), r * (1 - std::cos(a)));
+    }
+    for (int k = segments; k >= 0; --k) {
+        const qreal a = M_PI_2 * (1.0 - qreal(k) / segments);
+        row(h - r * (1 - std::sin(a)), r * (1 - std::cos(a)));
+    }
+    return points;
+}
+
 }  // namespace
 
 GlassFill::GlassFill(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
     m_where.setItem(this);
-    connect(&m_where, &RelativeRect::rectChanged, this, [this] {
-        Q_EMIT sampledRectChanged();
-        update();
-    });
+    connect(&m_where, &RelativeRect::rectChanged, this, &QQuickItem::update);
 }
 
 void GlassFill::setSource(QQuickItem* source) {
@@ -90,29 +112,6 @@ void GlassFill::setRadius(qreal radius) {
     m_radius = radius;
     Q_EMIT radiusChanged();
     update();
-}
-
-QList<QPointF> GlassFill::roundedRectStrip(QSizeF size, qreal radius, int segments) {
-    const qreal w = size.width(), h = size.height();
-    const qreal r = std::clamp(radius, 0.0, std::min(w, h) / 2);
-    QList<QPointF> points;
-    const auto row = [&](qreal y, qreal inset) { points << QPointF(inset, y) << QPointF(w - inset, y); };
-    if (r <= 0) {
-        row(0, 0);
-        row(h, 0);
-        return points;
-    }
-    // Top corners from the top edge down to where the straight sides begin, then the bottom
-    // corners the other way.
-    for (int k = 0; k <= segments; ++k) {
-        const qreal a = M_PI_2 * (1.0 - qreal(k) / segments);
-        row(r * (1 - std::sin(a)), r * (1 - std::cos(a)));
-    }
-    for (int k = segments; k >= 0; --k) {
-        const qreal a = M_PI_2 * (1.0 - qreal(k) / segments);
-        row(h - r * (1 - std::sin(a)), r * (1 - std::cos(a)));
-    }
-    return points;
 }
 
 QSGNode* GlassFill::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {

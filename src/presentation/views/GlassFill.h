@@ -20,8 +20,6 @@ class GlassFill : public QQuickItem {
     Q_PROPERTY(QQuickItem* source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QQuickItem* sourceArea READ sourceArea WRITE setSourceArea NOTIFY sourceAreaChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
-    // The fill's bounds in sourceArea's coordinates (what it samples).
-    Q_PROPERTY(QRectF sampledRect READ sampledRect NOTIFY sampledRectChanged)
 public:
     explicit GlassFill(QQuickItem* parent = nullptr);
 
@@ -31,17 +29,11 @@ public:
     void setSourceArea(QQuickItem* area);
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
-    QRectF sampledRect() const { return m_where.rect(); }
-
-    // The outline of a rounded rectangle as the rows of a triangle strip, left and right point
-    // of each row in turn, top to bottom. `segments` steps per quarter circle.
-    static QList<QPointF> roundedRectStrip(QSizeF size, qreal radius, int segments);
 
 Q_SIGNALS:
     void sourceChanged();
     void sourceAreaChanged();
     void radiusChanged();
-    void sampledRectChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
