@@ -3,6 +3,7 @@
 #include "Navigator.h"
 
 #include "core/theme/AppleTvTheme.h"
+#include "core/theme/Fonts.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@ QUrl KavroApp::firstPageUrl() {
 QVariantMap KavroApp::firstPageProperties() { return {{QStringLiteral("embedded"), true}}; }
 
 void KavroApp::applyApplicationLook() {
+    installFontFallbacks();
     QFont font(AppleTvTheme::applicationFontFamily());
     font.setHintingPreference(QFont::PreferNoHinting);
     QGuiApplication::setFont(font);
