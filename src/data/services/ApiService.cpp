@@ -3,6 +3,7 @@
 #include "CatalogGrouping.h"
 #include "PreferencesStore.h"
 #include "core/constants/ApiConstants.h"
+#include "core/Redaction.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -202,13 +203,7 @@ const QList<json::object>& ApiService::builtInPlans() {
     return plans;
 }
 
-QString ApiService::redactSecrets(QString text) {
-    static const QRegularExpression query(QStringLiteral(R"((https?://[^\s?#]*)\?[^\s#]*)"));
-    static const QRegularExpression token(QStringLiteral(R"((token=)[^&\s#"]*)"), QRegularExpression::CaseInsensitiveOption);
-    text.replace(query, QStringLiteral("\\1?…"));
-    text.replace(token, QStringLiteral("\\1…"));
-    return text;
-}
+QString ApiService::redactSecrets(QString text) { return kavro::redactSecrets(std::move(text)); }
 
 // ---------------------------------------------------------------------------------------------
 // Token
