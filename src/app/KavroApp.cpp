@@ -3,6 +3,7 @@
 #include "Navigator.h"
 
 #include "core/theme/AppleTvTheme.h"
+#include "core/theme/Fonts.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -15,12 +16,13 @@ namespace kavro {
 
 QUrl KavroApp::firstPageUrl() {
     // The plans section stands first until the home screen exists.
-    return Navigator::pageUrl(QStringLiteral("presentation/screens/plans/PlansScreen.qml"));
+    return Navigator::pageUrl(Navigator::Page::Plans);
 }
 
 QVariantMap KavroApp::firstPageProperties() { return {{QStringLiteral("embedded"), true}}; }
 
 void KavroApp::applyApplicationLook() {
+    installFontFallbacks();
     QFont font(AppleTvTheme::applicationFontFamily());
     font.setHintingPreference(QFont::PreferNoHinting);
     QGuiApplication::setFont(font);

@@ -34,7 +34,7 @@ Rectangle {
             }
         }
 
-        Component.onCompleted: stack.push(pageFrame, { pageUrl: Navigator.rootPageUrl(), pageProperties: Navigator.rootPageProperties() }, StackView.Immediate)
+        Component.onCompleted: stack.push(pageFrame, { navigatorPageId: Navigator.rootPageId(), pageUrl: Navigator.rootPageUrl(), pageProperties: Navigator.rootPageProperties() }, StackView.Immediate)
     }
 
     Component {
@@ -44,7 +44,7 @@ Rectangle {
 
     Connections {
         target: Navigator
-        function onPagePushed(pageId, page, properties) { stack.push(pageFrame, { pageUrl: page, pageProperties: properties }) }
+        function onPagePushed(pageId, page, properties) { stack.push(pageFrame, { navigatorPageId: pageId, pageUrl: page, pageProperties: properties }) }
         function onPagePopped(pageId) { stack.pop() }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
+
 namespace kavro {
 
 Navigator::Navigator(QObject* parent) : QObject(parent) {}
@@ -16,8 +18,17 @@ Navigator* Navigator::create(QQmlEngine*, QJSEngine*) {
     return instance();
 }
 
-QUrl Navigator::pageUrl(const QString& relativePath) {
-    return QUrl(QStringLiteral("qrc:/Kavro/") + relativePath);
+QUrl Navigator::pageUrl(Page page) {
+    const char* path = "app/BlankPage.qml";
+    switch (page) {
+    case Page::Blank:
+        path = "app/BlankPage.qml";
+        break;
+    case Page::Plans:
+        path = "presentation/screens/plans/PlansScreen.qml";
+        break;
+    }
+    return QUrl(QStringLiteral("qrc:/Kavro/") + QLatin1String(path));
 }
 
 void Navigator::setRootPage(const QUrl& page, const QVariantMap& properties) {
@@ -29,6 +40,8 @@ void Navigator::setRootPage(const QUrl& page, const QVariantMap& properties) {
 }
 
 QUrl Navigator::rootPageUrl() const { return m_stack.empty() ? QUrl() : m_stack.front().url; }
+
+int Navigator::rootPageId() const { return m_stack.empty() ? -1 : m_stack.front().id; }
 
 QVariantMap Navigator::rootPageProperties() const {
     return m_stack.empty() ? QVariantMap() : m_stack.front().properties;
@@ -47,9 +60,26 @@ QCoro::Task<QVariant> Navigator::push(QUrl page, QVariantMap properties) {
     }
 }
 
+QCoro::Task<QVariant> Navigator::push(Page page, QVariantMap properties) {
+    return push(pageUrl(page), std::move(properties));
+}
+
 void Navigator::pushPage(const QUrl& page, const QVariantMap& properties) {
+    // Nobody waits for this result; the push task frees itself when the page closes.
     auto task = push(page, properties);
     Q_UNUSED(task);
+}
+
+void Navigator::pushPage(Page page, const QVariantMap& properties) { pushPage(pageUrl(page), properties); }
+
+bool Navigator::isOnStack(int pageId) const {
+    return std::any_of(m_stack.begin(), m_stack.end(), [pageId](const Entry& e) { return e.id == pageId; });
+}
+
+bool Navigator::closePage(int pageId, const QVariant& result) {
+    if (m_stack.size() <= 1 || m_stack.back().id != pageId)
+        return false;
+    return pop(result);
 }
 
 bool Navigator::pop(const QVariant& result) {

@@ -5,6 +5,9 @@ import Kavro
 AppWindowFrame {
     id: frame
     property url pageUrl
+    // The Navigator's id for this entry; a page's state object finds it here to learn when its
+    // page is popped. -1 for a page shown outside the stack (tests).
+    property int navigatorPageId: -1
     property var pageProperties: ({})
     readonly property Item page: loader.item
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
@@ -116,6 +117,43 @@ void UiHarness::typeText(const QString& text) {
 }
 
 void UiHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(m_view.get(), key, modifiers); }
+
+void UiHarness::holdKey(Qt::Key key, int repeats, Qt::KeyboardModifiers modifiers) {
+    auto send = [&](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
+        QGuiApplication::sendEvent(m_view.get(), &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < repeats; ++i) {
+        // X11 sends a release and a press for every repeat, both marked auto-repeat.
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+}
+
+QQuickItem* UiHarness::tab(int times, bool backwards) {
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(m_view.get(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    return focusedItem();
+}
+
+QQuickItem* UiHarness::focusedItem() const { return m_view->activeFocusItem(); }
+
+void UiHarness::wheel(QQuickItem* item, QPoint angleDelta) {
+    const QPointF local = centerOf(item);
+    QWheelEvent event(local, m_view->mapToGlobal(local), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(m_view.get(), &event);
+}
+
+void UiHarness::pressAt(QPoint windowPos) { QTest::mousePress(m_view.get(), Qt::LeftButton, Qt::NoModifier, windowPos); }
+
+void UiHarness::releaseAt(QPoint windowPos) {
+    QTest::mouseMove(m_view.get(), windowPos);
+    QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, windowPos);
+}
 
 bool UiHarness::waitFor(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;

@@ -41,6 +41,17 @@ public:
     void drag(QPoint from, QPoint to, int steps = 10);
     void typeText(const QString& text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // A key held down: one press, `repeats` auto-repeated presses, one release.
+    void holdKey(Qt::Key key, int repeats, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Tab (or Shift+Tab) `times` times; returns the item holding the focus afterwards.
+    QQuickItem* tab(int times = 1, bool backwards = false);
+    QQuickItem* focusedItem() const;
+    // Wheel turns over an item: angleDelta in eighths of a degree (120 = one notch); y > 0 scrolls
+    // up, x > 0 scrolls left.
+    void wheel(QQuickItem* item, QPoint angleDelta);
+    // Press on one item and release over another (or anywhere): a press that must not click.
+    void pressAt(QPoint windowPos);
+    void releaseAt(QPoint windowPos);
 
     // Waits up to timeoutMs while processing events; true once the condition holds.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);

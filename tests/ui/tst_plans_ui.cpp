@@ -14,7 +14,7 @@ class PlansUiTest : public QObject {
     Q_OBJECT
 
     DevServerProcess m_server;
-    const QUrl m_page = Navigator::pageUrl(QStringLiteral("presentation/screens/plans/PlansScreen.qml"));
+    const QUrl m_page = Navigator::pageUrl(Navigator::Page::Plans);
 
     void pointAt(const QString& baseUrl) {
         AppSettings s;
@@ -59,10 +59,11 @@ private Q_SLOTS:
         auto* first = h.find("planCard0");
         auto* second = h.find("planCard1");
         QVERIFY(first && second);
+        // The flow places its cards on the next polish: wait for it rather than read it mid-way.
         if (size.width() >= 1280)
-            QCOMPARE(first->mapToScene({0, 0}).y(), second->mapToScene({0, 0}).y());
+            QTRY_COMPARE(first->mapToScene({0, 0}).y(), second->mapToScene({0, 0}).y());
         else
-            QVERIFY(second->mapToScene({0, 0}).y() > first->mapToScene({0, 0}).y() + first->height());
+            QTRY_VERIFY(second->mapToScene({0, 0}).y() > first->mapToScene({0, 0}).y() + first->height());
         h.screenshot(QStringLiteral("plans-%1-%2x%3").arg(embedded ? "embedded" : "pushed").arg(size.width()).arg(size.height()));
     }
 
@@ -91,7 +92,7 @@ private Q_SLOTS:
         h.moveMouse({20, 20});
         QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, {20, 20});
         QTRY_VERIFY(!h.view().findChild<QObject*>("planDialog")->property("visible").toBool());
-        auto* state = h.find("plansScreen")->property("state").value<QObject*>();
+        auto* state = h.find("plansScreen")->property("screenState").value<QObject*>();
         QVERIFY(!state->property("dialogOpen").toBool());
     }
 
@@ -102,7 +103,8 @@ private Q_SLOTS:
         QTRY_VERIFY(h.findVisible("plansBackButton"));
         QCOMPARE(Navigator::instance()->depth(), 2);
         QCOMPARE(h.findVisible("plansBackButton")->width(), 38.0);
-        QTest::qWait(400);  // let the push transition settle before clicking
+        // Let the push transition settle before clicking.
+        QTRY_VERIFY(!h.find("pageStack")->property("busy").toBool());
         h.screenshot("plans-pushed-over-app");
         h.click(h.findVisible("plansBackButton"));
         QTRY_COMPARE(Navigator::instance()->depth(), 1);

@@ -163,6 +163,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!h->view().isVisible());
     }
 
+    // The resize grips along the edges stay off the window buttons: a press on the very edge
+    // of a button is the button's.
+    void buttonEdgesBelongToTheButtons_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QPointF>("at");  // within the button, 0..1
+        QTest::newRow("close, top right corner") << "closeButton" << QPointF(0.98, 0.02);
+        QTest::newRow("close, right edge") << "closeButton" << QPointF(0.98, 0.6);
+        QTest::newRow("close, top edge") << "closeButton" << QPointF(0.5, 0.02);
+        QTest::newRow("maximise, top edge") << "maximizeButton" << QPointF(0.5, 0.02);
+    }
+
+    void buttonEdgesBelongToTheButtons() {
+        QFETCH(QString, button);
+        QFETCH(QPointF, at);
+        applyWindowOptions(wm());
+        showWindow(wm());
+        QVERIFY(h->loadApp());
+        QQuickItem* item = h->find(button);
+        const QPoint point = item->mapToScene({item->width() * at.x(), item->height() * at.y()}).toPoint();
+        QTest::mouseClick(&h->view(), Qt::LeftButton, Qt::NoModifier, point);
+        if (button == u"closeButton")
+            QTRY_VERIFY(!h->view().isVisible());
+        else
+            QTRY_VERIFY(h->view().windowStates().testFlag(Qt::WindowMaximized));
+    }
+
     void maximiseByOtherMeansFlipsTheIcon() {
         QVERIFY(h->loadApp());
         h->view().showMaximized();  // as the desktop would, not through our button

@@ -20,7 +20,7 @@ namespace {
 
 QStringList names(const PlansScreenState& s) {
     QStringList out;
-    for (const auto& p : s.planViews())
+    for (const auto& p : s.planList())
         out << p.name;
     return out;
 }
@@ -43,6 +43,7 @@ class PlansScreenTest : public QObject {
     QNetworkAccessManager m_network;
     std::unique_ptr<PreferencesStore> m_prefs;
     std::unique_ptr<ApiService> m_api;
+    ScreenServices m_services;
 
     void pointAt(const QString& baseUrl) {
         AppSettings s;
@@ -53,7 +54,7 @@ class PlansScreenTest : public QObject {
 
     std::unique_ptr<PlansScreenState> loadedState() {
         auto state = std::make_unique<PlansScreenState>();
-        state->setApi(m_api.get());
+        state->setServices(&m_services);
         QCoro::waitFor(state->_loadPlans());
         return state;
     }
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void init() {
         m_prefs = std::make_unique<PreferencesStore>(PreferencesStore::Options{m_dir.filePath("prefs.json"), false});
         m_api = std::make_unique<ApiService>(&m_network, *m_prefs);
+        m_services.setApi(m_api.get());
     }
 
     void loadsOnceAndShowsTheServicesPlans() {
@@ -72,7 +74,7 @@ private Q_SLOTS:
             {"name":"Básico","price":"0.99","currency":"€","period":"/mes","features":["HD"]},
             {"name":"Familia","price":"4.99","currency":"€","period":"/mes","recommended":true,"features":["4K","4 pantallas"]}]})"));
         PlansScreenState state;
-        state.setApi(m_api.get());
+        state.setServices(&m_services);
         QVERIFY(state.isLoading());
         QSignalSpy loaded(&state, &PlansScreenState::isLoadingChanged);
         QCoro::waitFor(state._loadPlans());
@@ -81,10 +83,10 @@ private Q_SLOTS:
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(server.requestCount(), 1);
         QCOMPARE(names(state), (QStringList{"Básico", "Familia"}));
-        const QVariantMap familia = state.plans().at(1).toMap();
-        QCOMPARE(familia.value("buttonLabel").toString(), QStringLiteral("Obtener Familia"));
-        QCOMPARE(familia.value("features").toStringList(), (QStringList{"4K", "4 pantallas"}));
-        QCOMPARE(state.plans().at(0).toMap().value("buttonLabel").toString(), QStringLiteral("Seleccionar Plan"));
+        const Plan familia = state.planList().at(1);
+        QCOMPARE(familia.buttonLabel(), QStringLiteral("Obtener Familia"));
+        QCOMPARE(familia.features, (QStringList{"4K", "4 pantallas"}));
+        QCOMPARE(state.planList().at(0).buttonLabel(), QStringLiteral("Seleccionar Plan"));
     }
 
     void failuresShowTheBuiltInPlans_data() {
@@ -114,12 +116,12 @@ private Q_SLOTS:
         const auto state = loadedState();
         QVERIFY(!state->isLoading());
         QCOMPARE(names(*state), (QStringList{"Default", "Pro", "Plus", "Ultra"}));
-        const auto& plus = state->planViews().at(2);
+        const Plan plus = state->planList().at(2);
         QVERIFY(plus.recommended);
         QCOMPARE(plus.buttonLabel(), QStringLiteral("Obtener Plus"));
-        QCOMPARE(state->planViews().at(0).price, QStringLiteral("Gratis"));
-        QCOMPARE(state->planViews().at(0).currency, QString());
-        QCOMPARE(state->planViews().at(0).features.size(), 4);
+        QCOMPARE(state->planList().at(0).price, QStringLiteral("Gratis"));
+        QCOMPARE(state->planList().at(0).currency, QString());
+        QCOMPARE(state->planList().at(0).features.size(), 4);
     }
 
     void lenientPlanFields() {
@@ -130,12 +132,12 @@ private Q_SLOTS:
             {"price":5,"recommended":"true"},
             {"name":"Sin extras","price":"Gratis","currency":"","period":null,"features":"no es lista"}]})"));
         const auto state = loadedState();
-        const auto& unnamed = state->planViews().at(0);
+        const Plan unnamed = state->planList().at(0);
         QCOMPARE(unnamed.name, QString());
         QCOMPARE(unnamed.price, QStringLiteral("5"));
         QVERIFY(!unnamed.recommended);  // only a JSON true recommends
         QVERIFY(unnamed.features.isEmpty());
-        const auto& bare = state->planViews().at(1);
+        const Plan bare = state->planList().at(1);
         QCOMPARE(bare.currency, QString());
         QCOMPARE(bare.period, QString());
         QVERIFY(bare.features.isEmpty());
@@ -161,7 +163,7 @@ private Q_SLOTS:
         slow.delayMs = 200;
         server.on("GET", "/api/plans", slow);
         auto* state = new PlansScreenState();
-        state->setApi(m_api.get());
+        state->setServices(&m_services);
         auto task = state->_loadPlans();
         delete state;
         QCoro::waitFor(std::move(task));  // completes without touching the deleted page

@@ -1,7 +1,7 @@
 #include "AccountClient.h"
 
 #include "ApiTransport.h"
-#include "Redaction.h"
+#include "core/Redaction.h"
 
 namespace json = boost::json;
 

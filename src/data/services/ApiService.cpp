@@ -1,7 +1,7 @@
 #include "ApiService.h"
 
 #include "PreferencesStore.h"
-#include "Redaction.h"
+#include "core/Redaction.h"
 
 #include <QNetworkAccessManager>
 

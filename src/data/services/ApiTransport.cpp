@@ -1,7 +1,7 @@
 #include "ApiTransport.h"
 
 #include "PreferencesStore.h"
-#include "Redaction.h"
+#include "core/Redaction.h"
 #include "core/constants/ApiConstants.h"
 
 #include <QNetworkAccessManager>

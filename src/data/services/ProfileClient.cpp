@@ -2,7 +2,7 @@
 
 #include "ApiTransport.h"
 #include "ApiResults.h"
-#include "Redaction.h"
+#include "core/Redaction.h"
 #include "core/constants/ApiConstants.h"
 #include "data/models/MediaItem.h"
 #include "data/models/WatchHistoryItem.h"

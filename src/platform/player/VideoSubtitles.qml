@@ -1,4 +1,5 @@
 import QtQuick
+import Kavro
 
 // The subtitle line over the video: white 32 px regular text, line height 1.4, centred on a
 // translucent black box, 16 px from the sides and 24 px from the bottom.
@@ -17,7 +18,7 @@ Item {
         height: line.height
         color: "#AA000000"
 
-        Text {
+        PlainText {
             id: line
             objectName: "subtitleLine"
             // The extra line height sits below each line; half of it goes on top instead.

@@ -31,6 +31,8 @@ Rectangle {
     WindowResizeHandles {
         anchors.fill: parent
         enabled: frame.titleBarShown && !WindowManager.maximized
+        buttonsWidth: titleBar.item ? titleBar.item.buttonsWidth : 0
+        buttonsHeight: titleBar.height
         visible: enabled
     }
 }

@@ -63,7 +63,7 @@ Row {
         }
     }
 
-    Text {
+    PlainText {
         visible: logo.showText
         anchors.verticalCenter: parent.verticalCenter
         text: "KAVRO"

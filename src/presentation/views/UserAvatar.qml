@@ -50,7 +50,7 @@ Item {
                 border.color: Qt.rgba(1, 1, 1, 0.35)
                 border.width: 1.2
             }
-            Text {
+            PlainText {
                 objectName: "avatarInitial"
                 anchors.centerIn: disc
                 text: avatar.initial

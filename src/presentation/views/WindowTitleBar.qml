@@ -9,6 +9,7 @@ Rectangle {
     color: "black"
 
     readonly property bool isMaximized: controller.isMaximized
+    readonly property real buttonsWidth: buttons.width
 
     TitleBarController { id: controller }
 
@@ -65,7 +66,7 @@ Rectangle {
             color: "white"
         }
         Item { width: 8; height: 1 }
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: "KAVRO"
             color: "white"
@@ -82,7 +83,7 @@ Rectangle {
             color: Qt.rgba(0, 0.478, 1, 0.22)
             border.color: "#64B5FF"
             border.width: 0.8
-            Text {
+            PlainText {
                 id: badgeText
                 anchors.centerIn: parent
                 text: "tv+"

@@ -22,6 +22,7 @@ Popup {
     visible: open
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     onClosed: popup.dismissed()
+    onOpened: okButton.forceActiveFocus()
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
 
@@ -57,17 +58,16 @@ Popup {
                 }
                 Icon { anchors.centerIn: parent; width: 30; height: 30; size: 30; name: "crown"; color: "white" }
             }
-            Text {
+            PlainText {
                 objectName: "planDialogTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: popup.title
                 wrapMode: Text.WordWrap
-                color: "white"
                 font.pixelSize: 22
                 font.weight: Font.Bold
             }
-            Text {
+            PlainText {
                 objectName: "planDialogBody"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -77,25 +77,13 @@ Popup {
                 font.pixelSize: 15
                 lineHeight: 1.25
             }
-            Rectangle {
+            KavroButton {
+                id: okButton
                 objectName: "planDialogButton"
                 width: parent.width
-                height: 46
-                radius: 14
-                color: okArea.pressed ? "#0062CC" : "#007AFF"
-                Text {
-                    anchors.centerIn: parent
-                    text: "Entendido"
-                    color: "white"
-                    font.pixelSize: 15
-                    font.weight: Font.DemiBold
-                }
-                MouseArea {
-                    id: okArea
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: popup.close()
-                }
+                style: KavroButton.Accent
+                text: "Entendido"
+                onClicked: popup.close()
             }
         }
     }

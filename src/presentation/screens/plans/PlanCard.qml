@@ -5,9 +5,11 @@ import Kavro
 // One plan: name and badge, price line, features, and the button that opens the dialog.
 Item {
     id: card
-    property var plan: ({})
+    property plan plan
     property real minimumHeight: 0
-    readonly property bool recommended: plan.recommended === true
+    readonly property bool recommended: plan.recommended
+    readonly property color accent: AppleTvTheme.darkTheme.primary
+    readonly property color lightAccent: "#64D2FF"
     signal chosen()
 
     // Body (with its closing gap), the button, and the card's own padding above and below.
@@ -20,7 +22,7 @@ Item {
         glowRadius: 22
         spread: 0.05
         cornerRadius: glass.radius + glowRadius
-        color: Qt.rgba(0, 0.478, 1, 0.28)
+        color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.28)
     }
 
     Rectangle {
@@ -43,7 +45,7 @@ Item {
         Item {
             width: parent.width
             height: Math.max(nameText.implicitHeight, badge.height)
-            Text {
+            PlainText {
                 id: nameText
                 objectName: "planName"
                 anchors { left: parent.left; right: badge.visible ? badge.left : parent.right; rightMargin: 10
@@ -51,7 +53,6 @@ Item {
                 text: card.plan.name
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: "white"
                 font.pixelSize: AppleTvTheme.darkTheme.titleLarge.size
                 font.weight: Font.DemiBold
             }
@@ -65,14 +66,13 @@ Item {
                 radius: 11
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#007AFF" }
+                    GradientStop { position: 0; color: card.accent }
                     GradientStop { position: 1; color: "#8E2DE2" }
                 }
-                Text {
+                PlainText {
                     id: badgeText
                     anchors.centerIn: parent
                     text: "RECOMENDADO"
-                    color: "white"
                     font.pixelSize: 10
                     font.weight: Font.Black
                     font.letterSpacing: 0.8
@@ -84,29 +84,27 @@ Item {
         Row {
             objectName: "priceLine"
             spacing: 2
-            Text {
+            PlainText {
                 id: currencyText
                 visible: card.plan.currency !== ""
                 anchors.baseline: priceText.baseline
                 text: card.plan.currency
-                color: "white"
                 font.pixelSize: 22
                 font.weight: Font.DemiBold
             }
-            Text {
+            PlainText {
                 id: priceText
                 objectName: "planPrice"
                 text: card.plan.price
-                color: "white"
                 font.pixelSize: 42
                 font.weight: Font.Bold
                 font.letterSpacing: -0.8
             }
-            Text {
+            PlainText {
                 objectName: "planPeriod"
-                visible: card.plan.period !== ""
+                visible: text !== ""
                 anchors.baseline: priceText.baseline
-                text: " / " + card.plan.period
+                text: card.plan.periodText
                 color: AppleTvTheme.darkTheme.bodyMedium.color
                 font.pixelSize: 15
             }
@@ -126,18 +124,19 @@ Item {
                     spacing: 10
                     width: parent.width
                     Rectangle {
+                        readonly property color tone: card.recommended ? card.lightAccent : card.accent
                         width: 20; height: 20; radius: 10
                         anchors.verticalCenter: parent.verticalCenter
-                        color: card.recommended ? Qt.rgba(0.39, 0.82, 1, 0.18) : Qt.rgba(0, 0.478, 1, 0.18)
+                        color: Qt.rgba(tone.r, tone.g, tone.b, 0.18)
                         Icon {
                             anchors.centerIn: parent
                             width: 12; height: 12; size: 12
                             name: "check"
                             strokeWidth: 3
-                            color: card.recommended ? "#64D2FF" : "#007AFF"
+                            color: parent.tone
                         }
                     }
-                    Text {
+                    PlainText {
                         width: parent.width - 30
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData
@@ -151,33 +150,12 @@ Item {
         Item { width: 1; height: 24 }
     }
 
-    Rectangle {
+    KavroButton {
         id: button
         objectName: "planButton"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 24 }
-        height: 46
-        radius: 14
-        color: card.recommended ? (buttonArea.pressed ? "#DDDDDD" : "white")
-                                : (buttonArea.containsMouse ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.08))
-        border.width: card.recommended ? 0 : 1
-        border.color: Qt.rgba(1, 1, 1, 0.22)
-        Behavior on color { ColorAnimation { duration: 140 } }
-        Text {
-            objectName: "planButtonLabel"
-            anchors.centerIn: parent
-            text: card.plan.buttonLabel
-            color: card.recommended ? "black" : "white"
-            font.pixelSize: 15
-            font.weight: Font.DemiBold
-        }
-        MouseArea {
-            id: buttonArea
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: card.chosen()
-        }
-        scale: buttonArea.pressed ? 0.98 : 1
-        Behavior on scale { NumberAnimation { duration: 120 } }
+        style: card.recommended ? KavroButton.Solid : KavroButton.Outlined
+        text: card.plan.buttonLabel
+        onClicked: card.chosen()
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Kavro
 
 // The service's plans and how to activate one. Embedded as a home section, or pushed as a page
@@ -9,17 +8,20 @@ Rectangle {
     id: page
     objectName: "plansScreen"
     property bool embedded: false
-    readonly property alias state: screenState
+    property ScreenServices services: null
+    readonly property alias screenState: screenState
+    readonly property plansLayout layout: screenState.layout
+    readonly property real chromeHeight: embedded ? 0 : 58
     color: embedded ? "transparent" : "black"
+    focus: true
+    Keys.onPressed: (event) => event.accepted = screenState.keyActions.handleKey(event.key, event.modifiers, event.isAutoRepeat)
 
     PlansScreenState {
         id: screenState
         embedded: page.embedded
+        services: page.services
+        pageWidth: page.width
     }
-
-    readonly property real cardsWidth: screenState.contentWidth(width)
-    readonly property int arrangement: screenState.arrangementFor(cardsWidth)
-    readonly property real chromeHeight: embedded ? 0 : 58
 
     // Pushed presentation: a transparent bar with a round back button.
     Item {
@@ -33,6 +35,7 @@ Rectangle {
             objectName: "plansBackButton"
             anchors { left: parent.left; leftMargin: 24; verticalCenter: parent.verticalCenter }
             icon: "arrow-left"
+            accessibleName: "Volver"
             onClicked: screenState.goBack()
         }
     }
@@ -40,8 +43,9 @@ Rectangle {
     SkeletonPlans {
         objectName: "plansSkeleton"
         visible: screenState.isLoading
-        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 24; rightMargin: 24
-                  topMargin: page.chromeHeight + screenState.topMargin(page.embedded) }
+        width: page.layout.cardsWidth
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top
+                  topMargin: page.chromeHeight + page.layout.topMargin }
     }
 
     Flickable {
@@ -50,7 +54,7 @@ Rectangle {
         visible: !screenState.isLoading
         anchors { fill: parent; topMargin: page.chromeHeight }
         contentWidth: width
-        contentHeight: content.y + content.height + screenState.bottomMargin(page.embedded, page.width)
+        contentHeight: content.y + content.height + page.layout.bottomMargin
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
 
@@ -58,8 +62,8 @@ Rectangle {
             id: content
             objectName: "plansContent"
             x: (scroller.width - width) / 2
-            y: screenState.topMargin(page.embedded)
-            width: page.cardsWidth
+            y: page.layout.topMargin
+            width: page.layout.cardsWidth
             spacing: 0
 
             KavroLogo {
@@ -68,18 +72,17 @@ Rectangle {
                 showText: true
             }
             Item { width: 1; height: 22 }
-            Text {
+            PlainText {
                 objectName: "plansTitle"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "Elige tu plan"
-                color: "white"
                 font.pixelSize: AppleTvTheme.darkTheme.displayMedium.size
                 font.weight: Font.Bold
                 font.letterSpacing: AppleTvTheme.darkTheme.displayMedium.letterSpacing
             }
             Item { width: 1; height: 10 }
-            Text {
+            PlainText {
                 width: Math.min(parent.width, 560)
                 anchors.horizontalCenter: parent.horizontalCenter
                 horizontalAlignment: Text.AlignHCenter
@@ -91,33 +94,32 @@ Rectangle {
             }
             Item { width: 1; height: 36 }
 
+            TallestItem { id: tallest }
+
             Flow {
                 id: cards
                 objectName: "planCards"
                 width: parent.width
-                spacing: page.arrangement === PlansScreenState.Grid || page.arrangement === PlansScreenState.Column ? 20 : 0
-                readonly property real cellWidth: page.arrangement === PlansScreenState.Row
-                                                  ? width / Math.max(1, planRepeater.count)
-                                                  : (page.arrangement === PlansScreenState.Grid ? (width - 20) / 2 : width)
-                property real tallest: 0
+                spacing: page.layout.spacing
 
                 Repeater {
-                    id: planRepeater
                     model: screenState.plans
                     delegate: Item {
-                        required property var modelData
+                        id: slot
+                        required property plan item
                         required property int index
-                        width: cards.cellWidth
+                        width: page.layout.cellWidth
                         height: card.height
                         PlanCard {
                             id: card
-                            objectName: "planCard" + index
-                            x: page.arrangement === PlansScreenState.Row ? 8 : 0
-                            width: parent.width - 2 * x
-                            plan: modelData
-                            minimumHeight: page.arrangement === PlansScreenState.Column ? 0 : cards.tallest
-                            onImplicitHeightChanged: cards.tallest = Math.max(cards.tallest, implicitHeight)
-                            onChosen: screenState.choosePlan(index)
+                            objectName: "planCard" + slot.index
+                            x: page.layout.cardInset
+                            width: page.layout.cardWidth
+                            plan: slot.item
+                            minimumHeight: page.layout.equalHeights ? tallest.value : 0
+                            onImplicitHeightChanged: tallest.report(card, implicitHeight)
+                            Component.onCompleted: tallest.report(card, implicitHeight)
+                            onChosen: screenState.choosePlan(slot.index)
                         }
                     }
                 }

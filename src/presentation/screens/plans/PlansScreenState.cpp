@@ -1,82 +1,72 @@
 #include "PlansScreenState.h"
 
-#include "app/Navigator.h"
 #include "core/constants/ApiConstants.h"
-#include "data/models/JsonText.h"
 #include "data/services/ApiService.h"
+#include "presentation/kit/DetachedTask.h"
 
 namespace kavro {
 
-PlanView PlanView::fromJson(const boost::json::object& plan) {
-    PlanView v;
-    v.name = jsontext::optText(plan, "name").value_or(QString());
-    v.price = jsontext::optText(plan, "price").value_or(QString());
-    v.currency = jsontext::optText(plan, "currency").value_or(QString());
-    v.period = jsontext::optText(plan, "period").value_or(QString());
-    v.recommended = jsontext::isTrue(plan, "recommended");
-    if (const auto* features = jsontext::find(plan, "features"); features && features->is_array())
-        v.features = jsontext::textList(features->as_array());
-    return v;
+PlansScreenState::PlansScreenState(QObject* parent)
+    : ScreenState(parent),
+      _load(new PageLoad(this, QStringLiteral("planes"))),
+      _plans(new RecordListModel(this)) {
+    connect(_load, &PageLoad::statusChanged, this, [this] {
+        if (m_wasLoading == isLoading())
+            return;
+        m_wasLoading = isLoading();
+        Q_EMIT isLoadingChanged();
+    });
+    connect(_plans, &RecordListModel::countChanged, this, &PlansScreenState::updateLayout);
+    updateLayout();
+    // Escape leaves a pushed plans page; embedded, the home screen owns the key.
+    keyActions()->add(QStringLiteral("volver"), {QKeySequence(Qt::Key_Escape)}, [this] {
+        if (!m_embedded)
+            goBack();
+    });
 }
-
-QString PlanView::buttonLabel() const {
-    return recommended ? QStringLiteral("Obtener ") + name : QStringLiteral("Seleccionar Plan");
-}
-
-QString PlanView::dialogPlanName() const { return name.isEmpty() ? QStringLiteral("Premium") : name; }
-
-QVariantMap PlanView::toVariant() const {
-    return {{QStringLiteral("name"), name},
-            {QStringLiteral("price"), price},
-            {QStringLiteral("currency"), currency},
-            {QStringLiteral("period"), period},
-            {QStringLiteral("recommended"), recommended},
-            {QStringLiteral("features"), features},
-            {QStringLiteral("buttonLabel"), buttonLabel()}};
-}
-
-PlansScreenState::PlansScreenState(QObject* parent) : QObject(parent) {}
 
 void PlansScreenState::setEmbedded(bool embedded) {
     if (m_embedded == embedded)
         return;
     m_embedded = embedded;
     Q_EMIT embeddedChanged();
+    updateLayout();
 }
 
-QVariantList PlansScreenState::plans() const {
-    QVariantList list;
-    for (const auto& p : _plans)
-        list.append(p.toVariant());
-    return list;
+void PlansScreenState::setPageWidth(qreal width) {
+    if (qFuzzyCompare(m_pageWidth, width))
+        return;
+    m_pageWidth = width;
+    updateLayout();
 }
 
-void PlansScreenState::componentComplete() {
-    auto task = _loadPlans();
-    Q_UNUSED(task);
+void PlansScreenState::updateLayout() {
+    const PlansLayout next = layoutFor(m_pageWidth, m_embedded, _plans->count());
+    if (next == m_layout)
+        return;
+    m_layout = next;
+    Q_EMIT layoutChanged();
 }
+
+void PlansScreenState::onStart() { detach(_loadPlans(), QStringLiteral("planes")); }
 
 QCoro::Task<void> PlansScreenState::_loadPlans() {
-    if (m_started)
-        co_return;
-    m_started = true;
-    QPointer<PlansScreenState> self(this);
-    ApiService& api = m_api ? *m_api : ApiService::instance();
-    const QList<boost::json::object> loaded = co_await api.getPlans();
-    if (!self)
-        co_return;  // the page closed meanwhile
-    _plans.clear();
-    for (const auto& plan : loaded)
-        _plans.append(PlanView::fromJson(plan));
-    _isLoading = false;
-    Q_EMIT plansChanged();
-    Q_EMIT isLoadingChanged();
+    if (m_requested)
+        return []() -> QCoro::Task<void> { co_return; }();
+    m_requested = true;
+    return _load->load(services().api().getPlans(), [this](QList<boost::json::object> loaded) {
+        QList<Plan> plans;
+        for (const auto& object : loaded)
+            plans.append(Plan::fromJson(object));
+        _plans->setRecords(plans);
+        return PageLoad::Loaded;  // an empty list is still the answer: no retry, no error
+    });
 }
 
 void PlansScreenState::choosePlan(int index) {
-    if (index < 0 || index >= _plans.size())
+    if (index < 0 || index >= _plans->count())
         return;
-    const QString name = _plans.at(index).dialogPlanName();
+    const QString name = _plans->recordAt<Plan>(index).dialogPlanName();
     _dialogTitle = QStringLiteral("Activar Plan ") + name;
     _dialogBody = QStringLiteral("Para activar o renovar tu suscripción al plan ") + name +
                   QStringLiteral(", comunícate directamente con nuestro bot oficial en Telegram:") +
@@ -92,7 +82,7 @@ void PlansScreenState::closeDialog() {
     Q_EMIT dialogChanged();
 }
 
-void PlansScreenState::goBack() { Navigator::instance()->pop(); }
+void PlansScreenState::goBack() { close(); }
 
 PlansScreenState::Arrangement PlansScreenState::arrangementFor(qreal cardsWidth) {
     if (cardsWidth >= 1080)
@@ -125,6 +115,32 @@ qreal PlansScreenState::bottomMargin(bool embedded, qreal windowWidth) {
     if (!embedded)
         return 20;
     return windowWidth >= 720 ? 84 : 100;
+}
+
+PlansLayout PlansScreenState::layoutFor(qreal pageWidth, bool embedded, int cardCount) {
+    PlansLayout l;
+    l.cardsWidth = contentWidth(pageWidth);
+    const Arrangement arrangement = arrangementFor(l.cardsWidth);
+    l.arrangement = int(arrangement);
+    l.cardWidth = cardWidth(l.cardsWidth, cardCount);
+    switch (arrangement) {
+    case Arrangement::Row:
+        l.cardInset = 8;
+        l.cellWidth = l.cardWidth + 16;
+        break;
+    case Arrangement::Grid:
+        l.spacing = 20;
+        l.cellWidth = l.cardWidth;
+        break;
+    case Arrangement::Column:
+        l.spacing = 20;
+        l.cellWidth = l.cardWidth;
+        l.equalHeights = false;
+        break;
+    }
+    l.topMargin = topMargin(embedded);
+    l.bottomMargin = bottomMargin(embedded, pageWidth);
+    return l;
 }
 
 }  // namespace kavro

@@ -1,0 +1,53 @@
+import QtQuick
+import Kavro
+
+// A text button, optionally with an icon. Styles: Solid (white, black text: the main action),
+// Outlined (translucent with a light border), Accent (the theme's blue).
+Pressable {
+    id: button
+    enum Style { Solid, Outlined, Accent }
+    property int style: KavroButton.Outlined
+    property string text
+    property string icon
+    property real fontSize: 15
+    readonly property color labelColor: style === KavroButton.Solid ? "black" : "white"
+
+    implicitWidth: row.implicitWidth + 40
+    implicitHeight: 46
+    cornerRadius: 14
+    accessibleName: text
+
+    scale: pressed ? 0.98 : 1
+    Behavior on scale { NumberAnimation { duration: 120 } }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: button.cornerRadius
+        color: button.style === KavroButton.Solid ? (button.pressed ? "#DDDDDD" : "white")
+             : button.style === KavroButton.Accent ? (button.hovered ? Qt.lighter(AppleTvTheme.darkTheme.primary, 1.15) : AppleTvTheme.darkTheme.primary)
+             : (button.hovered || button.activeFocus ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.08))
+        border.width: button.style === KavroButton.Outlined ? 1 : 0
+        border.color: Qt.rgba(1, 1, 1, 0.22)
+        Behavior on color { ColorAnimation { duration: 140 } }
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 8
+        Icon {
+            visible: button.icon !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18; height: 18; size: 18
+            name: button.icon
+            color: button.labelColor
+        }
+        PlainText {
+            objectName: "buttonLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            color: button.labelColor
+            font.pixelSize: button.fontSize
+            font.weight: Font.DemiBold
+        }
+    }
+}

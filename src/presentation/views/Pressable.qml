@@ -1,0 +1,61 @@
+import QtQuick
+import Kavro
+
+// Base of every button and card: hover, press, keyboard focus (Tab), activation (clicked) by mouse,
+// Enter, Return or Space (once per key press; auto-repeat is swallowed), a focus ring and an
+// accessible role and name.
+Item {
+    id: control
+    property string accessibleName
+    property real cornerRadius: 12
+    property bool showFocusRing: true
+    readonly property bool hovered: area.containsMouse
+    readonly property bool pressed: area.pressed || keyDown
+    property bool keyDown: false
+    default property alias content: body.data
+    signal clicked()
+
+    activeFocusOnTab: enabled
+    opacity: enabled ? 1 : 0.45
+
+    Accessible.role: Accessible.Button
+    Accessible.name: control.accessibleName
+    Accessible.focusable: true
+    Accessible.onPressAction: control.clicked()
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            if (!event.isAutoRepeat) {
+                control.keyDown = true
+                control.clicked()
+            }
+        }
+    }
+    Keys.onReleased: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            if (!event.isAutoRepeat)
+                control.keyDown = false
+        }
+    }
+    onActiveFocusChanged: if (!activeFocus) keyDown = false
+
+    Item {
+        id: body
+        anchors.fill: parent
+    }
+    FocusRing {
+        objectName: "focusRing"
+        visible: control.showFocusRing && control.activeFocus
+        radiusOf: control.cornerRadius
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: control.enabled
+        cursorShape: Qt.PointingHandCursor
+        onClicked: control.clicked()
+    }
+}

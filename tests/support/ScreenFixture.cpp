@@ -1,0 +1,30 @@
+#include "ScreenFixture.h"
+
+ScreenFixture::ScreenFixture() : m_savedSettings(kavro::ApiConstants::settings()) {
+    m_ok = m_dir.isValid() && m_server.listen();
+    m_preferences = std::make_unique<kavro::PreferencesStore>(
+        kavro::PreferencesStore::Options{m_dir.filePath(QStringLiteral("preferences.json")), false});
+    m_api = std::make_unique<kavro::ApiService>(&m_network, *m_preferences);
+    m_api->setRequestTimeout(std::chrono::milliseconds(3000));
+    kavro::AppSettings settings = m_savedSettings;
+    settings.baseUrl = m_server.baseUrl();
+    kavro::ApiConstants::setSettings(settings);
+    m_services.setApi(m_api.get());
+}
+
+ScreenFixture::~ScreenFixture() { kavro::ApiConstants::setSettings(m_savedSettings); }
+
+QCoro::Task<void> ScreenFixture::watchVoid(QCoro::Task<void> task, std::shared_ptr<bool> done) {
+    co_await task;
+    *done = true;
+}
+
+bool ScreenFixture::finish(QCoro::Task<void>&& task, int timeoutMs) {
+    auto done = std::make_shared<bool>(false);
+    auto watcher = watchVoid(std::move(task), done);
+    Q_UNUSED(watcher);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!*done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    return *done;
+}

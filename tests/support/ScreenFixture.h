@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ScriptedHttpServer.h"
+
+#include "core/constants/ApiConstants.h"
+#include "data/services/ApiService.h"
+#include "data/services/PreferencesStore.h"
+#include "presentation/kit/ScreenServices.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+// What a screen test needs: a scripted server, a client and preferences of its own, and the
+// services bundle a state object (or a page built from QML, as its `services` property) talks
+// to. Build one per test function; it puts back the settings it changed when it goes.
+class ScreenFixture {
+public:
+    ScreenFixture();
+    ~ScreenFixture();
+    ScreenFixture(const ScreenFixture&) = delete;
+    ScreenFixture& operator=(const ScreenFixture&) = delete;
+
+    bool ok() const { return m_ok; }
+    ScriptedHttpServer& server() { return m_server; }
+    kavro::ApiService& api() { return *m_api; }
+    kavro::PreferencesStore& preferences() { return *m_preferences; }
+    kavro::ScreenServices* services() { return &m_services; }
+
+    // Waits for a task while processing events, at most `timeoutMs`: a hang fails the test in
+    // seconds instead of at the suite's time limit. nullopt when time ran out.
+    template <class T>
+    static std::optional<T> await(QCoro::Task<T>&& task, int timeoutMs = 5000) {
+        auto state = std::make_shared<std::optional<T>>();
+        auto watcher = watch<T>(std::move(task), state);
+        Q_UNUSED(watcher);
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!state->has_value() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        return *state;
+    }
+    // For Task<void>: true when it finished in time.
+    static bool finish(QCoro::Task<void>&& task, int timeoutMs = 5000);
+
+private:
+    template <class T>
+    static QCoro::Task<void> watch(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> state) {
+        T value = co_await task;
+        state->emplace(std::move(value));
+    }
+    static QCoro::Task<void> watchVoid(QCoro::Task<void> task, std::shared_ptr<bool> done);
+
+    kavro::AppSettings m_savedSettings;
+    QTemporaryDir m_dir;
+    ScriptedHttpServer m_server;
+    QNetworkAccessManager m_network;
+    std::unique_ptr<kavro::PreferencesStore> m_preferences;
+    std::unique_ptr<kavro::ApiService> m_api;
+    kavro::ScreenServices m_services;
+    bool m_ok = false;
+};
