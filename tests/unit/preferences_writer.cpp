@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2)
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
     // Every write rewrites the whole file, so the padding keeps each write long enough to be
     // caught in the middle.
     store.writeFileValue(QStringLiteral("padding"), QString(4 << 20, u'x'));
+    store.writeFileValue(QStringLiteral("kavro_auth_token"), QStringLiteral("tok-secret-first"));
+    // From here on the file on disk is always complete: the test may kill us.
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
     for (qint64 i = 0;; ++i)
         store.writeFileValue(QStringLiteral("kavro_auth_token"), QStringLiteral("tok-secret-%1").arg(i));
 }

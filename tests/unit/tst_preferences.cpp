@@ -47,7 +47,7 @@ class PreferencesTest : public QObject {
     // The writer's temporary files: "preferences.json." and six letters or digits.
     QStringList temporaryFiles() const {
         return QDir(folder()).entryList({QStringLiteral("preferences.json.??????")}, QDir::Files | QDir::Hidden)
-            .filter(QRegularExpression(QStringLiteral(R"(\.[A-Za-z0-9]{6}$)")));
+            .filter(QRegularExpression(QStringLiteral("\\.[A-Za-z0-9]{6}$")));
     }
     std::unique_ptr<PreferencesStore> makeStore(bool keyring = false) {
         return std::make_unique<PreferencesStore>(PreferencesStore::Options{path(), keyring});
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, removed);
         QVERIFY(QDir().mkpath(folder()));
-        writeFile(path(), R"({"a":"b"})");
+        writeFile(path(), "{\"a\":\"b\"}");
         const QString leftover = folder() + u'/' + name;
         const QString elsewhere = m_dir->filePath(QStringLiteral("outside"));
         int lockFd = -1;
@@ -164,7 +164,7 @@ private Q_SLOTS:
             writeFile(elsewhere, "kept");
             QVERIFY(QFile::link(elsewhere, leftover));
         } else {
-            writeFile(leftover, R"({"kavro_auth_token":"tok-)");
+            writeFile(leftover, "{\"kavro_auth_token\":\"tok-");
         }
         if (kind == u"locked") {
             lockFd = ::open(QFile::encodeName(leftover).constData(), O_RDONLY);
@@ -190,6 +190,7 @@ private Q_SLOTS:
             QProcess writer;
             writer.start(QStringLiteral(KAVRO_PREFERENCES_WRITER), {path()});
             QVERIFY(writer.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(writer.canReadLine(), 20000);
             QTRY_VERIFY_WITH_TIMEOUT(!temporaryFiles().isEmpty(), 20000);
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());

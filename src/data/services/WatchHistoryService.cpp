@@ -67,9 +67,11 @@ QCoro::Task<void> WatchHistoryService::saveProgress(QString mediaId, QString tit
 
     // One entry per title: the same part or the same media id is replaced. A finished title
     // leaves the list, here and on the service.
-    co_await m_list.put(profileId, added, [rawUrl, mediaId](const WatchHistoryItem& i) {
+    // Named first: g++ 12 destroys a capturing lambda's temporary inside a co_await twice.
+    const auto sameTitle = [rawUrl, mediaId](const WatchHistoryItem& i) {
         return i.rawUrl == rawUrl || (!mediaId.isEmpty() && i.mediaId == mediaId);
-    }, kListCap);
+    };
+    co_await m_list.put(profileId, added, sameTitle, kListCap);
     if (added)
         m_list.tell(profileId, [&](const QString& id) { return _api.saveProfileHistory(id, *added); });
     else if (finished)
@@ -105,7 +107,8 @@ QCoro::Task<QList<WatchHistoryItem>> WatchHistoryService::getContinueWatching() 
 
 QCoro::Task<void> WatchHistoryService::removeItem(QString rawUrl) {
     const std::optional<QString> profileId = activeProfileId();
-    co_await m_list.remove(profileId, [rawUrl](const WatchHistoryItem& i) { return i.rawUrl == rawUrl; });
+    const auto samePart = [rawUrl](const WatchHistoryItem& i) { return i.rawUrl == rawUrl; };
+    co_await m_list.remove(profileId, samePart);
     m_list.tell(profileId, [&](const QString& id) { return _api.removeFromProfileHistory(id, rawUrl); });
 }
 

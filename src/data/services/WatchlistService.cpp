@@ -35,14 +35,17 @@ QCoro::Task<QList<MediaItem>> WatchlistService::getWatchlist(std::optional<QStri
 
 QCoro::Task<void> WatchlistService::addToWatchlist(MediaItem item) {
     const std::optional<QString> profileId = m_profiles.activeProfileId();
-    co_await m_list.put(profileId, item, [id = item.id](const MediaItem& i) { return i.id == id; });
+    // Named first: g++ 12 destroys a capturing lambda's temporary inside a co_await twice.
+    const auto sameTitle = [id = item.id](const MediaItem& i) { return i.id == id; };
+    co_await m_list.put(profileId, item, sameTitle);
     Q_EMIT changed();
     m_list.tell(profileId, [&](const QString& profile) { return _api.addToProfileWatchlist(profile, item); });
 }
 
 QCoro::Task<void> WatchlistService::removeFromWatchlist(QString id) {
     const std::optional<QString> profileId = m_profiles.activeProfileId();
-    co_await m_list.remove(profileId, [id](const MediaItem& i) { return i.id == id; });
+    const auto sameTitle = [id](const MediaItem& i) { return i.id == id; };
+    co_await m_list.remove(profileId, sameTitle);
     Q_EMIT changed();
     m_list.tell(profileId, [&](const QString& profile) { return _api.removeFromProfileWatchlist(profile, id); });
 }
