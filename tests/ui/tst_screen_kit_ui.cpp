@@ -5,6 +5,7 @@
 #include "app/Navigator.h"
 
 #include <QAccessible>
+#include <QSignalSpy>
 
 using namespace kavro;
 
@@ -161,10 +162,15 @@ private Q_SLOTS:
                            {{"embedded", false}, {"services", QVariant::fromValue<QObject*>(f.services())}}));
         QTRY_VERIFY(h.find("planCard3") && h.find("planCard3")->height() > 100);
         QTRY_COMPARE(h.find("planCard1")->height(), h.find("planCard0")->height());
+        // Two frames later every polish the layout had queued has run: the height is final.
+        QSignalSpy frames(&h.view(), &QQuickWindow::frameSwapped);
+        h.view().update();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 20000);
+        QTRY_COMPARE(h.find("planCard1")->height(), h.find("planCard0")->height());
         const qreal inRow = h.find("planCard0")->height();
         h.resize({1127, 720});  // two wide columns
-        QTRY_VERIFY(h.find("planCard0")->height() < inRow);
-        QTRY_COMPARE(h.find("planCard1")->height(), h.find("planCard0")->height());
+        QTRY_VERIFY_WITH_TIMEOUT(h.find("planCard0")->height() < inRow, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(h.find("planCard1")->height(), h.find("planCard0")->height(), 20000);
     }
 };
 

@@ -93,7 +93,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->position() > 500, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(surface->renderedFrameCount() > 5, 10000);
 
-        const QImage image = ui.grab();
+        // A loaded machine can still show a frame drawn before the surface took its final size.
+        QImage image;
+        UiHarness::waitFor(
+            [&] {
+                image = ui.grab();
+                const QRect s = surfaceRect(ui, image);
+                const QRect band(s.left() + 10, s.bottom() - 60, s.width() - 20, 55);
+                return (litShare(image, band) == 0.0) == (fit == VideoSurface::Contain);
+            },
+            10000);
         ui.screenshot(shot);
         const QRect r = surfaceRect(ui, image);
         // 16:9 in 800x600: the picture is 800x450, bars of 75 px above and below.

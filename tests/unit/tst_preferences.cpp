@@ -3,9 +3,16 @@
 #include "data/services/PreferencesStore.h"
 
 #include <QCoroTask>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kavro;
 
@@ -16,6 +23,12 @@ QByteArray readAll(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& contents) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contents);
 }
 
 mode_t modeOf(const QString& path) {
@@ -30,6 +43,12 @@ class PreferencesTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path() const { return m_dir->filePath(QStringLiteral("cfg/kavro/preferences.json")); }
+    QString folder() const { return QFileInfo(path()).absolutePath(); }
+    // The writer's temporary files: "preferences.json." and six letters or digits.
+    QStringList temporaryFiles() const {
+        return QDir(folder()).entryList({QStringLiteral("preferences.json.??????")}, QDir::Files | QDir::Hidden)
+            .filter(QRegularExpression(QStringLiteral("\\.[A-Za-z0-9]{6}$")));
+    }
     std::unique_ptr<PreferencesStore> makeStore(bool keyring = false) {
         return std::make_unique<PreferencesStore>(PreferencesStore::Options{path(), keyring});
     }
@@ -107,6 +126,85 @@ private Q_SLOTS:
         QCOMPARE(result.count(u','), 20);
         for (int i = 0; i < 20; ++i)
             QVERIFY(result.split(u',').contains(QString::number(i)));
+    }
+
+    // Leftovers beside the preferences file when a store opens: only the store's own stale
+    // temporary files go.
+    void staleTemporaryFilesAreRemovedOnOpen_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");  // file, locked, symlink, folder, foreign
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a dead writer's file") << "preferences.json.Ab3xY9" << "file" << true;
+        QTest::newRow("a live writer's file") << "preferences.json.Ab3xY9" << "locked" << false;
+        QTest::newRow("the unreadable copy") << "preferences.json.corrupt" << "file" << false;
+        QTest::newRow("five characters") << "preferences.json.Ab3xY" << "file" << false;
+        QTest::newRow("not a letter or digit") << "preferences.json.Ab-xY9" << "file" << false;
+        QTest::newRow("another file's pattern") << "settings.json.Ab3xY9" << "file" << false;
+        QTest::newRow("a link of the pattern") << "preferences.json.Ab3xY9" << "symlink" << false;
+        QTest::newRow("a folder of the pattern") << "preferences.json.Ab3xY9" << "folder" << false;
+        QTest::newRow("another user's file") << "preferences.json.Ab3xY9" << "foreign" << false;
+    }
+
+    void staleTemporaryFilesAreRemovedOnOpen() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QVERIFY(QDir().mkpath(folder()));
+        writeFile(path(), "{\"a\":\"b\"}");
+        const QString leftover = folder() + u'/' + name;
+        const QString elsewhere = m_dir->filePath(QStringLiteral("outside"));
+        int lockFd = -1;
+        auto unlock = qScopeGuard([&] {
+            if (lockFd >= 0)
+                ::close(lockFd);
+        });
+        if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(leftover));
+        } else if (kind == u"symlink") {
+            writeFile(elsewhere, "kept");
+            QVERIFY(QFile::link(elsewhere, leftover));
+        } else {
+            writeFile(leftover, "{\"kavro_auth_token\":\"tok-");
+        }
+        if (kind == u"locked") {
+            lockFd = ::open(QFile::encodeName(leftover).constData(), O_RDONLY);
+            QVERIFY(lockFd >= 0 && ::flock(lockFd, LOCK_EX) == 0);
+        } else if (kind == u"foreign") {
+            if (::geteuid() != 0)
+                QSKIP("needs root to give a file to another user");
+            QVERIFY(::chown(QFile::encodeName(leftover).constData(), 65534, 65534) == 0);
+        }
+
+        auto store = makeStore();
+        QCOMPARE(!QFileInfo::exists(leftover) && !QFileInfo(leftover).isSymLink(), removed);
+        QCOMPARE(await(store->getString("a")), std::optional<QString>("b"));
+        if (kind == u"symlink")
+            QCOMPARE(readAll(elsewhere), QByteArray("kept"));
+    }
+
+    // A writer killed in the middle of a write leaves its temporary file (which can hold the
+    // token) behind; the next store to open removes it and reads the last complete file.
+    void writerKilledMidWriteLeavesNoTemporaryFile() {
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            QProcess writer;
+            writer.start(QStringLiteral(KAVRO_PREFERENCES_WRITER), {path()});
+            QVERIFY(writer.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(writer.canReadLine(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!temporaryFiles().isEmpty(), 20000);
+            ::kill(pid_t(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished());
+            QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+            // The write may have been renamed into place between the look and the kill.
+            caught = !temporaryFiles().isEmpty();
+        }
+        QVERIFY2(caught, "the writer was never killed in the middle of a write");
+        QCOMPARE(modeOf(folder() + u'/' + temporaryFiles().first()), mode_t(0600));
+
+        auto store = makeStore();
+        QCOMPARE(temporaryFiles(), QStringList());
+        QVERIFY(await(store->getString("kavro_auth_token")).value_or(QString()).startsWith(u"tok-secret-"));
+        QCOMPARE(await(store->getString("padding")).value_or(QString()).size(), 4 << 20);
     }
 
     void secretFallsBackToThePrivateFileWithoutAKeyring() {

@@ -15,6 +15,7 @@
 #include <QQmlEngine>
 
 #include <ctime>
+#include <limits>
 
 #include <boost/json.hpp>
 
@@ -98,6 +99,8 @@ private Q_SLOTS:
     void historyItemDerived_data();
     void historyItemDerived();
     void historyItemRoundTrip();
+    void historyItemDatesRoundTrip_data();
+    void historyItemDatesRoundTrip();
 
     void streamResolutionFailure();
     void qmlReadsRecords();
@@ -587,6 +590,9 @@ void TestRecords::historyItemReading_data() {
     QTest::newRow("null is zero") << QByteArray(R"({"positionMillis":null,"durationMillis":null})") << qint64(0) << qint64(0);
     QTest::newRow("long durations") << QByteArray(R"({"positionMillis":9000000000,"durationMillis":9000000001})")
                                     << qint64(9000000000) << qint64(9000000001);
+    QTest::newRow("64-bit extremes")
+        << QByteArray(R"({"positionMillis":-9223372036854775808,"durationMillis":9223372036854775807})")
+        << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max();
 }
 
 void TestRecords::historyItemReading() {
@@ -618,6 +624,12 @@ void TestRecords::historyItemDerived_data() {
     QTest::newRow("half") << qint64(500) << qint64(1000) << 0.5 << qint64(500);
     QTest::newRow("beyond the end") << qint64(1500) << qint64(1000) << 1.0 << qint64(0);
     QTest::newRow("negative position") << qint64(-10) << qint64(1000) << 0.0 << qint64(1010);
+    // Values the reader accepts from a history answer; the difference does not fit in 64 bits.
+    const qint64 min = std::numeric_limits<qint64>::min();
+    const qint64 max = std::numeric_limits<qint64>::max();
+    QTest::newRow("position at the 64-bit minimum") << min << qint64(1000) << 0.0 << max;
+    QTest::newRow("both extremes") << min << max << 0.0 << max;
+    QTest::newRow("duration at the 64-bit minimum") << max << min << 0.0 << qint64(0);
 }
 
 void TestRecords::historyItemDerived() {
@@ -637,6 +649,30 @@ void TestRecords::historyItemRoundTrip() {
         R"("updatedAt":"2024-05-06T07:08:09.010011Z"})";
     const WatchHistoryItem h = WatchHistoryItem::fromJson(obj(text));
     QCOMPARE(serialized(h.toJson()), QByteArray(text).replace(R"("Drama",5)", R"("Drama","5")"));
+    QCOMPARE(WatchHistoryItem::fromJson(h.toJson()), h);
+}
+
+void TestRecords::historyItemDatesRoundTrip_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");  // empty: unreadable, so the entry's date is now
+    QTest::newRow("offset past the year 9999") << "9999-12-31T23:30:00-01:00" << "";
+    QTest::newRow("offset before the year 1") << "0001-01-01T00:30:00+01:00" << "";
+    QTest::newRow("last writable instant") << "9999-12-31T22:59:59.999999-01:00" << "9999-12-31T23:59:59.999999Z";
+    QTest::newRow("first writable instant") << "0001-01-01T01:00:00+01:00" << "0001-01-01T00:00:00.000Z";
+    QTest::newRow("year 9999 in utc") << "9999-12-31T23:30:00Z" << "9999-12-31T23:30:00.000Z";
+}
+
+// What the reader accepts, the writer writes back as text the reader takes unchanged.
+void TestRecords::historyItemDatesRoundTrip() {
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    json::object o;
+    o["updatedAt"] = in.toStdString();
+    const WatchHistoryItem h = WatchHistoryItem::fromJson(o);
+    if (out.isEmpty())
+        QVERIFY(qAbs(h.updatedAt.dateTime.secsTo(QDateTime::currentDateTime())) < 60);
+    else
+        QCOMPARE(jsontext::textForm(h.toJson().at("updatedAt")), out);
     QCOMPARE(WatchHistoryItem::fromJson(h.toJson()), h);
 }
 

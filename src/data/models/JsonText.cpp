@@ -188,6 +188,10 @@ std::optional<PreciseDateTime> parseIsoDateTime(const QString& text) {
         const int sign = m.captured(9) == u"-" ? -1 : 1;
         utc = utc.addSecs(-sign * (offsetHours * 3600 + offsetMinutes * 60));
     }
+    // The writer has four digits for the year; an offset that carries the instant past them
+    // would be written back as text no reader takes.
+    if (utc.date().year() < 1 || utc.date().year() > 9999)
+        return std::nullopt;
     return PreciseDateTime(utc, micros % 1000);
 }
 

@@ -93,7 +93,8 @@ boost::json::value toJson(const std::optional<QStringList>& texts);  // null or 
 
 // ISO 8601 date-time: date, "T" or a blank, time with optional seconds and fraction, optional "Z"
 // or numeric offset. With an offset the result is UTC; without, local time. Date-only reads as
-// local midnight. nullopt when unreadable.
+// local midnight. nullopt when unreadable, and when an offset moves the instant outside the
+// years 1 to 9999 (formatIsoDateTime could not write it back).
 std::optional<PreciseDateTime> parseIsoDateTime(const QString& text);
 // Extended form with milliseconds (and microseconds when not zero); "Z" for UTC, nothing for
 // local time; other offsets are written as UTC.

@@ -1,6 +1,7 @@
 #include "WatchHistoryItem.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace json = boost::json;
 
@@ -65,7 +66,11 @@ double WatchHistoryItem::progress() const {
 }
 
 qint64 WatchHistoryItem::remainingDuration() const {
-    return std::max<qint64>(0, durationMillis - positionMillis);
+    // The reader accepts any 64-bit value, so the difference may not fit: it saturates.
+    qint64 remaining = 0;
+    if (__builtin_sub_overflow(durationMillis, positionMillis, &remaining))
+        return durationMillis > positionMillis ? std::numeric_limits<qint64>::max() : 0;
+    return std::max<qint64>(0, remaining);
 }
 
 }  // namespace kavro

@@ -47,14 +47,15 @@ QCoro::Task<QList<MediaItem>> CatalogClient::getContents(QString type, int limit
                      QList<MediaItem>());
 }
 
+// The path is named before the co_await: g++ 12 destroys a ?: temporary inside one twice.
 QCoro::Task<QList<MediaItem>> CatalogClient::getHeroItems(bool isKids) {
-    co_return co_await fetchCatalogList(isKids ? QStringLiteral("/api/hero?kids=true") : QStringLiteral("/api/hero"),
-                                        ListAt::Body, false);
+    const QString path = isKids ? QStringLiteral("/api/hero?kids=true") : QStringLiteral("/api/hero");
+    co_return co_await fetchCatalogList(path, ListAt::Body, false);
 }
 
 QCoro::Task<QList<MediaItem>> CatalogClient::getTop10Items(bool isKids) {
-    co_return co_await fetchCatalogList(isKids ? QStringLiteral("/api/top10?kids=true") : QStringLiteral("/api/top10"),
-                                        ListAt::Body, false);
+    const QString path = isKids ? QStringLiteral("/api/top10?kids=true") : QStringLiteral("/api/top10");
+    co_return co_await fetchCatalogList(path, ListAt::Body, false);
 }
 
 QCoro::Task<QList<MediaItem>> CatalogClient::search(QString query, bool isKids, std::optional<QString> type) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     if (fd < 0)
         return false;
     auto cleanup = qScopeGuard([&] { ::unlink(tmpl.constData()); });
+    // Held until the file is renamed or this process ends (however it ends), so the clean-up of
+    // stale temporary files can tell a live writer's file from a dead one's.
+    ::flock(fd, LOCK_EX);
     ::fchmod(fd, 0600);
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -110,6 +114,41 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     return true;
 }
 
+// "<file name>.XXXXXX" as mkstemp fills it in: six letters or digits.
+bool isTemporaryName(const QString& name, const QString& fileName) {
+    if (name.size() != fileName.size() + 7 || !name.startsWith(fileName) || name.at(fileName.size()) != u'.')
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files a writer killed mid-write left beside the preferences file (they
+// may hold a copy of the token). Only regular files of that naming pattern, owned by this user,
+// that no live writer holds locked.
+void removeStaleTemporaryFiles(const QString& path) {
+    const QFileInfo info(path);
+    const QString fileName = info.fileName();
+    const QStringList entries =
+        QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        if (!isTemporaryName(name, fileName))
+            continue;
+        const QByteArray file = QFile::encodeName(info.absolutePath() + u'/' + name);
+        const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(file.constData());
+        ::close(fd);
+    }
+}
+
 QString fromJson(const json::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 }  // namespace
@@ -118,6 +157,7 @@ PreferencesStore::PreferencesStore(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)) {
     if (m_options.filePath.isEmpty())
         m_options.filePath = defaultFilePath();
+    removeStaleTemporaryFiles(m_options.filePath);
 }
 
 PreferencesStore::~PreferencesStore() = default;
@@ -238,7 +278,9 @@ QCoro::Task<bool> PreferencesStore::setUnlocked(const QString& key, const std::o
             const bool fileOk = writeFileValue(key, std::nullopt);
             co_return keyringOk && fileOk;
         }
-        if (co_await writeSecret(key, *value)) {
+        // Named before it is tested: `if (co_await …)` leaks the awaited frame with g++ 12.
+        const bool stored = co_await writeSecret(key, *value);
+        if (stored) {
             // Never leave a clear-text copy behind once the keyring holds the secret.
             writeFileValue(key, std::nullopt);
             co_return true;

@@ -91,7 +91,9 @@ QCoro::Task<ProfileRef> ProfileService::updateProfile(QString id, QString name, 
 }
 
 QCoro::Task<bool> ProfileService::deleteProfile(QString id) {
-    if (!(co_await _api.deleteProfile(id)))
+    // Named before it is tested: `if (co_await …)` leaks the awaited frame with g++ 12.
+    const bool deleted = co_await _api.deleteProfile(id);
+    if (!deleted)
         co_return false;
     const bool wasActive = activeProfile() && activeProfile()->id == id;
     m_profiles.removeIf([&](const ProfileRef& p) { return p->id == id; });

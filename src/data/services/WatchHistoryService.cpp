@@ -11,7 +11,7 @@ namespace kavro {
 
 WatchHistoryService::WatchHistoryService(ApiService& api, PreferencesStore& preferences, ProfileService& profiles,
                                          QObject* parent)
-    : QObject(parent), _api(api), m_preferences(preferences), m_profiles(profiles) {}
+    : QObject(parent), _api(api), m_profiles(profiles), m_list(preferences, kStorageKey) {}
 
 WatchHistoryService& WatchHistoryService::instance() {
     static WatchHistoryService* service = new WatchHistoryService(
@@ -32,8 +32,9 @@ std::optional<QList<WatchHistoryItem>> WatchHistoryService::decodeList(const std
 QString WatchHistoryService::encodeList(const QList<WatchHistoryItem>& items) { return storedlist::encode(items); }
 
 QCoro::Task<QList<WatchHistoryItem>> WatchHistoryService::getAll(std::optional<QString> profileId) {
-    const QString key = storageKey(profileId ? profileId : activeProfileId());
-    co_return decodeList(co_await m_preferences.getString(key)).value_or(QList<WatchHistoryItem>());
+    // Named first: g++ 12 destroys a ?: temporary inside a co_await expression twice.
+    const std::optional<QString> profile = profileId ? profileId : activeProfileId();
+    co_return co_await m_list.read(profile);
 }
 
 QCoro::Task<void> WatchHistoryService::saveProgress(QString mediaId, QString title, QString type,
@@ -64,28 +65,19 @@ QCoro::Task<void> WatchHistoryService::saveProgress(QString mediaId, QString tit
         added = item;
     }
 
-    co_await m_preferences.update(storageKey(profileId), [&](const std::optional<QString>& stored) {
-        // An unreadable list is replaced by one holding only the new item.
-        QList<WatchHistoryItem> items = decodeList(stored).value_or(QList<WatchHistoryItem>());
-        items.removeIf([&](const WatchHistoryItem& i) {
-            return i.rawUrl == rawUrl || (!mediaId.isEmpty() && i.mediaId == mediaId);
+    // One entry per title: the same part or the same media id is replaced. A finished title
+    // leaves the list, here and on the service.
+    // Named first: g++ 12 destroys a capturing lambda's temporary inside a co_await twice.
+    const auto sameTitle = [rawUrl, mediaId](const WatchHistoryItem& i) {
+        return i.rawUrl == rawUrl || (!mediaId.isEmpty() && i.mediaId == mediaId);
+    };
+    co_await m_list.put(profileId, added, sameTitle, kListCap);
+    if (added)
+        m_list.tell(profileId, [&](const QString& id) { return _api.saveProfileHistory(id, *added); });
+    else if (finished)
+        m_list.tell(profileId, [&](const QString& id) {
+            return _api.removeFromProfileHistory(id, mediaId.isEmpty() ? rawUrl : mediaId);
         });
-        if (added)
-            items.prepend(*added);
-        if (items.size() > kListCap)
-            items.resize(kListCap);
-        return std::optional<QString>(encodeList(items));
-    });
-
-    if (!storedlist::hasProfile(profileId))
-        co_return;
-    if (added) {
-        auto call = _api.saveProfileHistory(*profileId, *added);
-        Q_UNUSED(call);
-    } else if (finished) {
-        auto call = _api.removeFromProfileHistory(*profileId, mediaId.isEmpty() ? rawUrl : mediaId);
-        Q_UNUSED(call);
-    }
 }
 
 QCoro::Task<std::optional<WatchHistoryItem>> WatchHistoryService::getProgress(QString rawUrl, QString mediaId) {
@@ -115,37 +107,24 @@ QCoro::Task<QList<WatchHistoryItem>> WatchHistoryService::getContinueWatching() 
 
 QCoro::Task<void> WatchHistoryService::removeItem(QString rawUrl) {
     const std::optional<QString> profileId = activeProfileId();
-    co_await m_preferences.update(storageKey(profileId), [&](const std::optional<QString>& stored) {
-        const auto decoded = decodeList(stored);
-        if (!decoded)
-            return stored;  // leave unreadable data as it is
-        QList<WatchHistoryItem> items = *decoded;
-        items.removeIf([&](const WatchHistoryItem& i) { return i.rawUrl == rawUrl; });
-        return std::optional<QString>(encodeList(items));
-    });
-    if (storedlist::hasProfile(profileId)) {
-        auto call = _api.removeFromProfileHistory(*profileId, rawUrl);
-        Q_UNUSED(call);
-    }
+    const auto samePart = [rawUrl](const WatchHistoryItem& i) { return i.rawUrl == rawUrl; };
+    co_await m_list.remove(profileId, samePart);
+    m_list.tell(profileId, [&](const QString& id) { return _api.removeFromProfileHistory(id, rawUrl); });
 }
 
 QCoro::Task<void> WatchHistoryService::clearAll() {
     const std::optional<QString> profileId = activeProfileId();
-    co_await m_preferences.remove(storageKey(profileId));
-    if (storedlist::hasProfile(profileId)) {
-        auto call = _api.clearProfileHistory(*profileId);
-        Q_UNUSED(call);
-    }
+    co_await m_list.clear(profileId);
+    m_list.tell(profileId, [&](const QString& id) { return _api.clearProfileHistory(id); });
 }
 
 QCoro::Task<QList<WatchHistoryItem>> WatchHistoryService::syncWithServer() {
+    // The service's copy wins when it has one; otherwise the local list stands.
     const std::optional<QString> profileId = activeProfileId();
     if (storedlist::hasProfile(profileId)) {
         const QList<WatchHistoryItem> server = co_await _api.getProfileHistory(*profileId);
         if (!server.isEmpty()) {
-            const QString text = encodeList(server);
-            co_await m_preferences.update(storageKey(profileId),
-                                          [&](const std::optional<QString>&) { return std::optional<QString>(text); });
+            co_await m_list.replace(profileId, server);
             co_return server;
         }
     }

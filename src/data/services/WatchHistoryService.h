@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirroredList.h"
 #include "data/models/WatchHistoryItem.h"
 
 #include <QList>
@@ -56,8 +57,8 @@ private:
     std::optional<QString> activeProfileId() const;
 
     ApiService& _api;
-    PreferencesStore& m_preferences;
     ProfileService& m_profiles;
+    MirroredList<WatchHistoryItem> m_list;
 };
 
 }  // namespace kavro

@@ -9,7 +9,7 @@ namespace kavro {
 
 WatchlistService::WatchlistService(ApiService& api, PreferencesStore& preferences, ProfileService& profiles,
                                    QObject* parent)
-    : QObject(parent), _api(api), m_preferences(preferences), m_profiles(profiles) {}
+    : QObject(parent), _api(api), m_profiles(profiles), m_list(preferences, kStorageKey) {}
 
 WatchlistService& WatchlistService::instance() {
     static WatchlistService* service =
@@ -28,44 +28,32 @@ std::optional<QList<MediaItem>> WatchlistService::decodeList(const std::optional
 QString WatchlistService::encodeList(const QList<MediaItem>& items) { return storedlist::encode(items); }
 
 QCoro::Task<QList<MediaItem>> WatchlistService::getWatchlist(std::optional<QString> profileId) {
-    const QString key = storageKey(profileId ? profileId : m_profiles.activeProfileId());
-    co_return decodeList(co_await m_preferences.getString(key)).value_or(QList<MediaItem>());
+    // Named first: g++ 12 destroys a ?: temporary inside a co_await expression twice.
+    const std::optional<QString> profile = profileId ? profileId : m_profiles.activeProfileId();
+    co_return co_await m_list.read(profile);
 }
 
 QCoro::Task<void> WatchlistService::addToWatchlist(MediaItem item) {
     const std::optional<QString> profileId = m_profiles.activeProfileId();
-    co_await m_preferences.update(storageKey(profileId), [&](const std::optional<QString>& stored) {
-        QList<MediaItem> items = decodeList(stored).value_or(QList<MediaItem>());
-        items.removeIf([&](const MediaItem& i) { return i.id == item.id; });
-        items.prepend(item);
-        return std::optional<QString>(encodeList(items));
-    });
+    // Named first: g++ 12 destroys a capturing lambda's temporary inside a co_await twice.
+    const auto sameTitle = [id = item.id](const MediaItem& i) { return i.id == id; };
+    co_await m_list.put(profileId, item, sameTitle);
     Q_EMIT changed();
-    if (storedlist::hasProfile(profileId)) {
-        auto call = _api.addToProfileWatchlist(*profileId, item);
-        Q_UNUSED(call);
-    }
+    m_list.tell(profileId, [&](const QString& profile) { return _api.addToProfileWatchlist(profile, item); });
 }
 
 QCoro::Task<void> WatchlistService::removeFromWatchlist(QString id) {
     const std::optional<QString> profileId = m_profiles.activeProfileId();
-    co_await m_preferences.update(storageKey(profileId), [&](const std::optional<QString>& stored) {
-        const auto decoded = decodeList(stored);
-        if (!decoded)
-            return stored;  // leave unreadable data as it is
-        QList<MediaItem> items = *decoded;
-        items.removeIf([&](const MediaItem& i) { return i.id == id; });
-        return std::optional<QString>(encodeList(items));
-    });
+    const auto sameTitle = [id](const MediaItem& i) { return i.id == id; };
+    co_await m_list.remove(profileId, sameTitle);
     Q_EMIT changed();
-    if (storedlist::hasProfile(profileId)) {
-        auto call = _api.removeFromProfileWatchlist(*profileId, id);
-        Q_UNUSED(call);
-    }
+    m_list.tell(profileId, [&](const QString& profile) { return _api.removeFromProfileWatchlist(profile, id); });
 }
 
 QCoro::Task<bool> WatchlistService::toggleWatchlist(MediaItem item) {
-    if (co_await isInWatchlist(item.id)) {
+    // Named before it is tested: `if (co_await …)` leaks the awaited frame with g++ 12.
+    const bool present = co_await isInWatchlist(item.id);
+    if (present) {
         co_await removeFromWatchlist(item.id);
         co_return false;
     }
@@ -81,13 +69,12 @@ QCoro::Task<bool> WatchlistService::isInWatchlist(QString id) {
 }
 
 QCoro::Task<QList<MediaItem>> WatchlistService::syncWithServer() {
+    // The service's copy wins when it has one; otherwise the local list stands.
     const std::optional<QString> profileId = m_profiles.activeProfileId();
     if (storedlist::hasProfile(profileId)) {
         const QList<MediaItem> server = co_await _api.getProfileWatchlist(*profileId);
         if (!server.isEmpty()) {
-            const QString text = encodeList(server);
-            co_await m_preferences.update(storageKey(profileId),
-                                          [&](const std::optional<QString>&) { return std::optional<QString>(text); });
+            co_await m_list.replace(profileId, server);
             Q_EMIT changed();
             co_return server;
         }

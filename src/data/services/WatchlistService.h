@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirroredList.h"
 #include "data/models/MediaItem.h"
 
 #include <QList>
@@ -46,8 +47,8 @@ Q_SIGNALS:
 
 private:
     ApiService& _api;
-    PreferencesStore& m_preferences;
     ProfileService& m_profiles;
+    MirroredList<MediaItem> m_list;
 };
 
 }  // namespace kavro
