@@ -141,9 +141,9 @@ QQuickItem* UiHarness::tab(int times, bool backwards) {
 
 QQuickItem* UiHarness::focusedItem() const { return m_view->activeFocusItem(); }
 
-void UiHarness::wheel(QQuickItem* item, QPoint angleDelta) {
+void UiHarness::wheel(QQuickItem* item, QPoint angleDelta, Qt::KeyboardModifiers modifiers) {
     const QPointF local = centerOf(item);
-    QWheelEvent event(local, m_view->mapToGlobal(local), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+    QWheelEvent event(local, m_view->mapToGlobal(local), QPoint(), angleDelta, Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QGuiApplication::sendEvent(m_view.get(), &event);
 }

@@ -48,7 +48,7 @@ public:
     QQuickItem* focusedItem() const;
     // Wheel turns over an item: angleDelta in eighths of a degree (120 = one notch); y > 0 scrolls
     // up, x > 0 scrolls left.
-    void wheel(QQuickItem* item, QPoint angleDelta);
+    void wheel(QQuickItem* item, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Press on one item and release over another (or anywhere): a press that must not click.
     void pressAt(QPoint windowPos);
     void releaseAt(QPoint windowPos);

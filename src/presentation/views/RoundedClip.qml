@@ -1,0 +1,29 @@
+import QtQuick
+import Kavro
+
+// Shows its children clipped to a rounded rectangle (an item's own `clip` is square). They are
+// drawn into one texture, redrawn only when they change (a poster's fade-in, a hover), and the
+// texture is shown as one rounded polygon: scrolling costs what a plain picture costs.
+Item {
+    id: root
+
+    default property alias content: drawn.data
+    property real radius: 0
+    // What the children draw, for glass over them (a GlassBackdrop's sourceItem).
+    readonly property Item drawing: drawn
+
+    Item {
+        id: drawn
+        anchors.fill: parent
+        visible: false
+        layer.enabled: true
+        layer.smooth: true
+    }
+
+    GlassFill {
+        anchors.fill: parent
+        radius: root.radius
+        source: drawn
+        sourceArea: drawn
+    }
+}
