@@ -93,7 +93,13 @@ void UiHarness::doubleClick(QQuickItem* item) {
     QTest::mouseDClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centerOf(item));
 }
 
-void UiHarness::hover(QQuickItem* item) { moveMouse(centerOf(item)); }
+void UiHarness::hover(QQuickItem* item) {
+    // Qt drops a move to where the pointer already is (say, where the previous test's window
+    // left it), so step beside the point first.
+    const QPoint center = centerOf(item);
+    moveMouse(center + QPoint(1, 0));
+    moveMouse(center);
+}
 
 void UiHarness::moveMouse(QPoint windowPos) { QTest::mouseMove(m_view.get(), windowPos); }
 

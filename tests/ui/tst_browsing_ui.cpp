@@ -9,6 +9,7 @@
 #include "data/services/ApiService.h"
 #include "data/services/PreferencesStore.h"
 #include "presentation/kit/RecordListModel.h"
+#include "presentation/views/CardMetrics.h"
 #include "presentation/views/ShelfLayout.h"
 
 #include <QAccessible>
@@ -68,6 +69,14 @@ class BrowsingUiTest : public QObject {
         UiHarness h;
         explicit Scene(QSize size) : h(size) {}
         QQuickItem* shelf(const char* name) { return h.find(QString::fromLatin1(name)); }
+        // Scrolls the page so the shelf is at the top of the window, and returns it.
+        QQuickItem* shown(const char* name) {
+            QQuickItem* item = shelf(name);
+            QQuickItem* page = h.find(QStringLiteral("page"));
+            const qreal most = page->property("contentHeight").toReal() - page->height();
+            page->setProperty("contentY", std::clamp<qreal>(item->y(), 0, std::max<qreal>(0, most)));
+            return item;
+        }
         int count(const char* counter) { return h.root()->property(counter).toInt(); }
         QString text(const char* property) { return h.root()->property(property).toString(); }
     };
@@ -167,7 +176,7 @@ private Q_SLOTS:
         QQuickItem* resume = in(s->shelf("continueShelf"), QStringLiteral("continueCard0"));
         QVERIFY(movie && ranked && resume);
         QCOMPARE(movie->size(), QSizeF(media.cardWidth, media.cardHeight));
-        QCOMPARE(ranked->width(), media.cardWidth + 48);  // every size here is a wide numeral class
+        QCOMPARE(ranked->width(), CardMetrics::top10(media.cardWidth, media.cardHeight).viewWidth);
         QCOMPARE(in(ranked, QStringLiteral("cardBody"))->width(), media.cardWidth);
         QCOMPARE(resume->size(), QSizeF(cont.cardWidth, cont.cardHeight));
         QVERIFY(in(s->shelf("moviesShelf"), QStringLiteral("seeAllButton"))->isVisible());
@@ -175,11 +184,14 @@ private Q_SLOTS:
         QVERIFY(UiHarness::waitFor([&] { return allPicturesShown(s->h.root()); }, 60000));
         const QString name = QStringLiteral("browsing-%1x%2").arg(size.width()).arg(size.height());
         s->h.screenshot(name);
-        // The same page with the pointer on a card of the titles shelf, and the focus on a top-10 card.
-        in(s->shelf("top10Shelf"), QStringLiteral("shelfCard1"))->forceActiveFocus(Qt::TabFocusReason);
-        s->h.hover(in(s->shelf("moviesShelf"), QStringLiteral("shelfCard1")));
-        QTRY_VERIFY(in(s->shelf("moviesShelf"), QStringLiteral("shelfArrowRight"))->isVisible());
-        QTRY_COMPARE(in(s->shelf("moviesShelf"), QStringLiteral("shelfCard1"))->property("lookScale").toReal(), 1.06);
+        // The same page with the pointer on a top-10 card, and the focus on a continue-watching card.
+        QQuickItem* resumeNext = in(s->shelf("continueShelf"), QStringLiteral("continueCard1"));
+        resumeNext->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem* rankedNext = in(s->shelf("top10Shelf"), QStringLiteral("shelfCard1"));
+        s->h.hover(rankedNext);
+        QTRY_VERIFY(in(s->shelf("top10Shelf"), QStringLiteral("shelfArrowRight"))->isVisible());
+        QTRY_COMPARE(in(rankedNext, QStringLiteral("cardBody"))->scale(), 1.06);
+        QTRY_VERIFY(in(resumeNext, QStringLiteral("removeButton"))->isVisible());
         QVERIFY(UiHarness::waitFor([&] { return allPicturesShown(s->h.root()); }, 10000));
         s->h.screenshot(name + QStringLiteral("-hover"));
     }
@@ -188,7 +200,7 @@ private Q_SLOTS:
     void hoverRaisesACardAndOffersTheArrows() {
         auto s = open({1280, 720});
         QVERIFY(s);
-        QQuickItem* shelf = s->shelf("moviesShelf");
+        QQuickItem* shelf = s->shown("moviesShelf");
         QQuickItem* card = in(shelf, QStringLiteral("shelfCard1"));
         QQuickItem* left = in(shelf, QStringLiteral("shelfArrowLeft"));
         QQuickItem* right = in(shelf, QStringLiteral("shelfArrowRight"));
@@ -202,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(!left->isVisible());  // at the start
 
         // A top-10 card grows its poster only; its numeral stays put.
-        QQuickItem* ranked = in(s->shelf("top10Shelf"), QStringLiteral("shelfCard0"));
+        QQuickItem* ranked = in(s->shown("top10Shelf"), QStringLiteral("shelfCard0"));
         s->h.hover(ranked);
         QTRY_COMPARE(in(ranked, QStringLiteral("cardBody"))->scale(), 1.06);
         QCOMPARE(ranked->scale(), 1.0);
@@ -221,7 +233,7 @@ private Q_SLOTS:
     void pressHeldAndReleasedOutsideDoesNotActivate() {
         auto s = open({1280, 720});
         QVERIFY(s);
-        QQuickItem* card = in(s->shelf("moviesShelf"), QStringLiteral("shelfCard0"));
+        QQuickItem* card = in(s->shown("moviesShelf"), QStringLiteral("shelfCard0"));
         s->h.pressAt(s->h.centerOf(card));
         QTRY_COMPARE(card->property("lookScale").toReal(), 0.94);
         QVERIFY(card->property("pressed").toBool());
@@ -240,7 +252,7 @@ private Q_SLOTS:
     void tabFocusThenKeysActivateOncePerPress() {
         auto s = open({1280, 720});
         QVERIFY(s);
-        QQuickItem* shelf = s->shelf("moviesShelf");
+        QQuickItem* shelf = s->shown("moviesShelf");
         in(shelf, QStringLiteral("shelfCard0"))->forceActiveFocus(Qt::TabFocusReason);
         QQuickItem* card = s->h.tab();
         QCOMPARE(card, in(shelf, QStringLiteral("shelfCard1")));
@@ -270,7 +282,7 @@ private Q_SLOTS:
     void focusScrollsTheCardIntoView() {
         auto s = open({1280, 720});
         QVERIFY(s);
-        QQuickItem* shelf = s->shelf("moviesShelf");
+        QQuickItem* shelf = s->shown("moviesShelf");
         QQuickItem* list = in(shelf, QStringLiteral("shelfList"));
         in(shelf, QStringLiteral("shelfCard0"))->forceActiveFocus(Qt::TabFocusReason);
         QQuickItem* card = s->h.tab(8);
@@ -287,7 +299,7 @@ private Q_SLOTS:
     void dragScrollsAndNeverOpens() {
         auto s = open({1280, 720});
         QVERIFY(s);
-        QQuickItem* shelf = s->shelf("moviesShelf");
+        QQuickItem* shelf = s->shown("moviesShelf");
         QQuickItem* list = in(shelf, QStringLiteral("shelfList"));
         QQuickItem* card = in(shelf, QStringLiteral("shelfCard2"));
         const QPoint from = s->h.centerOf(card);
@@ -318,7 +330,7 @@ private Q_SLOTS:
         auto s = open({1280, 720});
         QVERIFY(s);
         QQuickItem* page = s->h.find(QStringLiteral("page"));
-        QQuickItem* shelf = s->shelf("moviesShelf");
+        QQuickItem* shelf = s->shown("moviesShelf");
         QQuickItem* list = in(shelf, QStringLiteral("shelfList"));
         QQuickItem* card = in(shelf, QStringLiteral("shelfCard1"));
 
@@ -328,7 +340,9 @@ private Q_SLOTS:
         QCOMPARE(contentX(list), 144.0);
         s->h.wheel(card, QPoint(0, 120), Qt::ShiftModifier);
         QCOMPARE(contentX(list), 72.0);
-        QCOMPARE(page->property("contentY").toReal(), 0.0);
+        const qreal pageY = page->property("contentY").toReal();
+        QVERIFY(pageY > 0);
+        QCOMPARE(page->property("moving").toBool(), false);
         for (int i = 0; i < 120; ++i)
             s->h.wheel(card, QPoint(-120, 0));
         QCOMPARE(contentX(list), maxContentX(list));  // the end, not beyond
@@ -336,8 +350,9 @@ private Q_SLOTS:
             s->h.wheel(card, QPoint(120, 0));
         QCOMPARE(contentX(list), 0.0);
 
-        s->h.wheel(card, QPoint(0, -120));  // wheel down: the page
-        QTRY_VERIFY(page->property("contentY").toReal() > 0);
+        QCOMPARE(page->property("contentY").toReal(), pageY);
+        s->h.wheel(card, QPoint(0, 120));  // wheel up: the page
+        QTRY_VERIFY(page->property("contentY").toReal() < pageY);
         QCOMPARE(contentX(list), 0.0);
         QTRY_VERIFY(!page->property("moving").toBool());
     }
@@ -346,7 +361,7 @@ private Q_SLOTS:
     void arrowsStepTheRowAndFollowItsEnds() {
         auto s = open({1280, 720});
         QVERIFY(s);
-        QQuickItem* shelf = s->shelf("moviesShelf");
+        QQuickItem* shelf = s->shown("moviesShelf");
         QQuickItem* list = in(shelf, QStringLiteral("shelfList"));
         QQuickItem* left = in(shelf, QStringLiteral("shelfArrowLeft"));
         QQuickItem* right = in(shelf, QStringLiteral("shelfArrowRight"));
@@ -457,13 +472,18 @@ private Q_SLOTS:
         odd.title = QStringLiteral("<b>Negrita</b>");
         s->movies.setRecords(QList<MediaItem>{odd} + m_movies.mid(0, 4));
         QQuickItem* card = nullptr;
-        QTRY_VERIFY((card = in(s->shelf("moviesShelf"), QStringLiteral("shelfCard0")))
+        QTRY_VERIFY((card = in(s->shown("moviesShelf"), QStringLiteral("shelfCard0")))
                     && card->property("item").value<MediaItem>().id == odd.id);
         QQuickItem* title = in(card, QStringLiteral("cardTitle"));
         QCOMPARE(title->property("text").toString(), odd.title);
         QCOMPARE(title->property("textFormat").toInt(), int(Qt::PlainText));
-        QVERIFY(in(card, QStringLiteral("cardNoPicture"))->isVisible());
-        QVERIFY(!in(card, QStringLiteral("cardPicture"))->isVisible());
+        // The dark box under the gloss, not a placeholder or a broken picture.
+        const QImage shot = s->h.grab();
+        const QPoint inBox = card->mapToScene(QPointF(card->width() / 4, card->height() * 0.35)).toPoint();
+        const QColor box = shot.pixelColor(inBox);
+        QVERIFY2(box.red() <= 14 && box.green() <= 14 && box.blue() <= 16, qPrintable(box.name()));
+        const QColor strip = shot.pixelColor(s->h.centerOf(card));  // the film strip, grey
+        QVERIFY2(strip.red() > 0x50 && std::abs(strip.red() - strip.blue()) < 12, qPrintable(strip.name()));
         QVERIFY(!in(card, QStringLiteral("cardInfo"))->isVisible());
         QVERIFY(!in(card, QStringLiteral("seasonsBadge"))->isVisible());
         QCOMPARE(in(in(card, QStringLiteral("typeBadge")), QStringLiteral("badgeText"))->property("text").toString(),
