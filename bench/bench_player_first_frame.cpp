@@ -4,6 +4,7 @@
 #include "DevServerProcess.h"
 #include "PlayerTestSupport.h"
 #include "platform/player/MpvPlayer.h"
+#include "platform/player/ProbeNoiseFilter.h"
 #include "platform/player/VideoSurface.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -227,6 +228,7 @@ double mpvCpuPerPlayedSecond(const QString& mpv, const QString& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProbeNoiseFilter::install();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));

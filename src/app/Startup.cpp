@@ -5,6 +5,7 @@
 #include "core/theme/AppleTvTheme.h"
 #include "platform/WindowManager.h"
 #include "platform/player/PlayerEngine.h"
+#include "platform/player/ProbeNoiseFilter.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -63,6 +64,8 @@ int runKavro(int argc, char** argv) {
             return 0;
         }
     }
+    // Before any thread exists: hardware-decoder probing lines stay out of the terminal.
+    ProbeNoiseFilter::install();
     // 1. User-interface layer. libmpv renders through OpenGL only.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QQuickWindow::setDefaultAlphaBuffer(true);

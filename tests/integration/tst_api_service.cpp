@@ -10,6 +10,7 @@
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <QCoroTask>
 
@@ -189,12 +190,11 @@ QString TestApiService::summary(const StreamResolution& r) {
             .arg(r.dailyContentCount.value_or(-1))
             .arg(r.remainingViews.value_or(-1))
             .arg(r.planType.value_or(QStringLiteral("-")));
+    // One multi-argument arg() call, so a "%2B" in the address is not taken for a placeholder.
     return QStringLiteral("url:%1|%2/%3|%4|%5")
-        .arg(r.streamUrlText().replace(m_server->baseUrl(), QStringLiteral("BASE")))
-        .arg(r.dailyContent.value_or(-1))
-        .arg(r.dailyContentCount.value_or(-1))
-        .arg(r.remainingViews.value_or(-1))
-        .arg(r.planType.value_or(QStringLiteral("-")));
+        .arg(r.streamUrlText().replace(m_server->baseUrl(), QStringLiteral("BASE")),
+             QString::number(r.dailyContent.value_or(-1)), QString::number(r.dailyContentCount.value_or(-1)),
+             QString::number(r.remainingViews.value_or(-1)), r.planType.value_or(QStringLiteral("-")));
 }
 
 // Runs one operation with fixed arguments and summarises its result.
@@ -970,6 +970,8 @@ void TestApiService::streamResolution_data() {
     QTest::newRow("relative stream_url") << plain << 200
         << QByteArray(R"({"stream_url":"/s/1.mp4","daily_content":5.7,"daily_content_count":2,"remaining_views":"3","plan_type":"PLUS"})")
         << 0 << QByteArray() << "url:BASE/s/1.mp4|5/2|-1|PLUS" << QByteArray();
+    QTest::newRow("relative stream_url without a slash") << plain << 200 << QByteArray(R"({"stream_url":"s/1.mp4"})")
+        << 0 << QByteArray() << "url:BASE/s/1.mp4|-1/-1|-1|-" << QByteArray();
     QTest::newRow("absolute stream_url, safe decoding") << plain << 200 << QByteArray(R"({"stream_url": "https://s.example/x", "remaining_views": NaN})")
         << 0 << QByteArray() << "url:https://s.example/x|-1/-1|-1|-" << QByteArray();
     QTest::newRow("plan limit") << plain << 403
@@ -989,6 +991,9 @@ void TestApiService::streamResolution_data() {
         << 200 << tokenOk << "url:BASE/dl?token=dl-abc|-1/-1|-1|-" << QByteArray(R"({"chat_id":"-555","file_id":"9"})");
     QTest::newRow("telegram: after a stream endpoint that never answers") << tg << 0 << QByteArray()
         << 200 << tokenOk << "url:BASE/dl?token=dl-abc|-1/-1|-1|-" << QByteArray(R"({"chat_id":"-10012345","file_id":"678"})");
+    QTest::newRow("telegram: download token percent-encoded") << tg << 500 << QByteArray("{}")
+        << 200 << QByteArray(R"({"token":"a&b#c+d/e=f g%"})") << "url:BASE/dl?token=a%26b%23c%2Bd%2Fe%3Df%20g%25|-1/-1|-1|-"
+        << QByteArray(R"({"chat_id":"-10012345","file_id":"678"})");
     QTest::newRow("telegram: host is case-sensitive") << QStringLiteral("https://T.ME/c/1/2") << 500 << QByteArray("{}")
         << 200 << tokenOk << "failure" << QByteArray();
     QTest::newRow("telegram: token refused") << tg << 500 << QByteArray("{}")
@@ -1014,7 +1019,15 @@ void TestApiService::streamResolution() {
     }
     m_server->on("GET", "/api/stream", stream);
     m_server->on("POST", "/token", ScriptedResponse::json(tokenBody, tokenStatus));
-    QCOMPARE(summary(wait(m_api->resolveStream(reference))), expected);
+    const StreamResolution resolved = wait(m_api->resolveStream(reference));
+    QCOMPARE(summary(resolved), expected);
+    if (resolved.streamUrlText().contains(QStringLiteral("/dl?token="))) {
+        // The player gets back exactly the token the service issued.
+        const QUrl url(resolved.streamUrlText(), QUrl::StrictMode);
+        QVERIFY(url.isValid());
+        QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded),
+                 jsontext::textForm(obj(tokenBody).at("token")));
+    }
 
     QCOMPARE(m_server->requests().first().query().queryItemValue("url", QUrl::FullyDecoded), reference.trimmed());
     if (tokenRequest.isEmpty()) {

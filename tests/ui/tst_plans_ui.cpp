@@ -59,10 +59,11 @@ private Q_SLOTS:
         auto* first = h.find("planCard0");
         auto* second = h.find("planCard1");
         QVERIFY(first && second);
+        // The flow places its cards on the next polish: wait for it rather than read it mid-way.
         if (size.width() >= 1280)
-            QCOMPARE(first->mapToScene({0, 0}).y(), second->mapToScene({0, 0}).y());
+            QTRY_COMPARE(first->mapToScene({0, 0}).y(), second->mapToScene({0, 0}).y());
         else
-            QVERIFY(second->mapToScene({0, 0}).y() > first->mapToScene({0, 0}).y() + first->height());
+            QTRY_VERIFY(second->mapToScene({0, 0}).y() > first->mapToScene({0, 0}).y() + first->height());
         h.screenshot(QStringLiteral("plans-%1-%2x%3").arg(embedded ? "embedded" : "pushed").arg(size.width()).arg(size.height()));
     }
 

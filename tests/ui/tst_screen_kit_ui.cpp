@@ -160,11 +160,11 @@ private Q_SLOTS:
         QVERIFY(h.loadPage(Navigator::pageUrl(Navigator::Page::Plans),
                            {{"embedded", false}, {"services", QVariant::fromValue<QObject*>(f.services())}}));
         QTRY_VERIFY(h.find("planCard3") && h.find("planCard3")->height() > 100);
+        QTRY_COMPARE(h.find("planCard1")->height(), h.find("planCard0")->height());
         const qreal inRow = h.find("planCard0")->height();
-        QCOMPARE(h.find("planCard1")->height(), inRow);
         h.resize({1127, 720});  // two wide columns
         QTRY_VERIFY(h.find("planCard0")->height() < inRow);
-        QCOMPARE(h.find("planCard1")->height(), h.find("planCard0")->height());
+        QTRY_COMPARE(h.find("planCard1")->height(), h.find("planCard0")->height());
     }
 };
 

@@ -189,7 +189,7 @@ const AppSettings& ApiConstants::settings() { return currentSettings(); }
 
 void ApiConstants::setSettings(const AppSettings& settings) { currentSettings() = settings; }
 
-QString ApiConstants::resolveImageUrl(const QString& url) {
+QString ApiConstants::resolveServiceUrl(const QString& url) {
     if (url.isEmpty())
         return {};
     if (url.startsWith(QStringLiteral("http://")) || url.startsWith(QStringLiteral("https://")))

@@ -62,7 +62,10 @@ public:
     static QString telegramLinkHost() { return settings().telegramLinkHost; }
     static QString pipChannelName() { return settings().pipChannelName; }
 
-    static QString resolveImageUrl(const QString& url);
+    // An address the service gave, made absolute: http(s) addresses stay as they are; others are
+    // taken relative to baseUrl(), with or without a leading "/". Empty stays empty.
+    static QString resolveServiceUrl(const QString& url);
+    static QString resolveImageUrl(const QString& url) { return resolveServiceUrl(url); }
     static QString profileHistoryEndpoint(const QString& profileId);
     static QString profileWatchlistEndpoint(const QString& profileId);
 };

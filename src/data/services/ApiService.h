@@ -11,7 +11,17 @@
 //
 // Settings (base URL, API key, Telegram link host) come from ApiConstants. Coroutine arguments
 // are taken by value, so callers may pass temporaries.
+//
+// ApiService is the one object callers use; it delegates to the layers below it (see
+// docs/api-client.md): the per-area clients (CatalogClient, AccountClient, ProfileClient,
+// StreamClient) over one Transport.
 
+#include "AccountClient.h"
+#include "ApiResults.h"
+#include "ApiTransport.h"
+#include "CatalogClient.h"
+#include "ProfileClient.h"
+#include "StreamClient.h"
 #include "data/models/AccountProfile.h"
 #include "data/models/MediaItem.h"
 #include "data/models/StreamResolution.h"
@@ -19,23 +29,17 @@
 #include "data/models/UserProfile.h"
 #include "data/models/WatchHistoryItem.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <QCoroTask>
 
 #include <boost/json/object.hpp>
-#include <boost/json/value.hpp>
 
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 
 class QNetworkAccessManager;
 
@@ -43,33 +47,12 @@ namespace kavro {
 
 class PreferencesStore;
 
-// Raised by the profile mutations: the service's message, a fixed Spanish text, or the text of
-// the network or decoding error. Never carries the access token.
-class ApiError : public std::runtime_error {
-public:
-    explicit ApiError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-// Result of linkDeviceWithCode and revokeDevice.
-struct ActionResult {
-    bool success = false;
-    QString message;                    // Spanish, shown to the user
-    std::optional<QString> deviceName;  // successful link only
-    // {"success", "message"[, "device_name"]}
-    QVariantMap toVariantMap() const;
-};
-
 class ApiService : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kDefaultTimeout{20000};
-    static constexpr std::chrono::milliseconds kDeviceSyncTimeout{5000};
-    static constexpr auto kTokenKey = "kavro_auth_token";
+    static constexpr std::chrono::milliseconds kDefaultTimeout = api::Transport::kDefaultTimeout;
+    static constexpr std::chrono::milliseconds kDeviceSyncTimeout = api::Transport::kDeviceSyncTimeout;
+    static constexpr auto kTokenKey = api::Transport::kTokenKey;
 
     ApiService(QNetworkAccessManager* network, PreferencesStore& preferences, QObject* parent = nullptr);
     ~ApiService() override;
@@ -78,10 +61,10 @@ public:
     static ApiService& instance();
 
     // Total time allowed for one request (answer included); running out counts as failure.
-    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
-    std::chrono::milliseconds requestTimeout() const { return m_requestTimeout; }
-    void setDeviceSyncTimeout(std::chrono::milliseconds timeout) { m_deviceSyncTimeout = timeout; }
-    std::chrono::milliseconds deviceSyncTimeout() const { return m_deviceSyncTimeout; }
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_transport.requestTimeout = timeout; }
+    std::chrono::milliseconds requestTimeout() const { return m_transport.requestTimeout; }
+    void setDeviceSyncTimeout(std::chrono::milliseconds timeout) { m_transport.deviceSyncTimeout = timeout; }
+    std::chrono::milliseconds deviceSyncTimeout() const { return m_transport.deviceSyncTimeout; }
 
     static QString userAgent();  // "KAVRO-Qt-Native/1.0.0"
     static const QStringList& builtInGenres();
@@ -155,46 +138,11 @@ public:
     QCoro::Task<QList<boost::json::object>> getPlans();
 
 private:
-    using Headers = QList<QPair<QByteArray, QByteArray>>;
-    enum class Decoding { Plain, Safe };
-
-    struct HttpResponse {
-        bool answered = false;  // an HTTP answer arrived in full within the time-out
-        int status = 0;
-        QByteArray body;
-        QString error;          // why there is no answer (redacted)
-    };
-
-    Headers _getHeaders() const;
-    // Content-Type (with a body), Authorization (with a token), then the common three.
-    Headers requestHeaders(bool hasBody, const std::optional<QString>& token) const;
-    QCoro::Task<HttpResponse> send(QByteArray method, QString pathAndQuery, Headers headers,
-                                   std::optional<QByteArray> body, std::chrono::milliseconds timeout);
-    // The token when one is stored and not empty.
-    QCoro::Task<std::optional<QString>> presentToken();
-    // Status 200 and a decodable body: the decoded value. Never throws.
-    QCoro::Task<std::optional<boost::json::value>> fetchJson(QByteArray method, QString pathAndQuery,
-                                                             std::optional<QString> token,
-                                                             std::optional<boost::json::object> body,
-                                                             Decoding decoding);
-    // A write whose answer body is not read: true on status 200.
-    QCoro::Task<bool> sendWrite(QByteArray method, QString pathAndQuery, QString token,
-                                std::optional<boost::json::object> body);
-    QCoro::Task<std::optional<boost::json::value>> profileListRead(QString path);
-    QCoro::Task<bool> profileListWrite(QByteArray method, QString path, std::optional<boost::json::object> body);
-    QCoro::Task<std::optional<UserProfile>> checkSignInSession(QString pathAndQuery);
-    QCoro::Task<std::optional<boost::json::object>> generateSession(QString path);
-    QCoro::Task<QList<MediaItem>> fetchCatalogList(QString pathAndQuery, const char* listKey,
-                                                   bool bodyMustBeList, bool group);
-    QCoro::Task<std::optional<AccountProfile>> writeProfile(QByteArray method, QString path, QString name,
-                                                            QString avatar, bool isKids, QString fallbackMessage);
-
-    QNetworkAccessManager* m_network;
-    PreferencesStore& m_preferences;
-    std::chrono::milliseconds m_requestTimeout = kDefaultTimeout;
-    std::chrono::milliseconds m_deviceSyncTimeout = kDeviceSyncTimeout;
-    // Part URL (trimmed) -> the service's caption for that episode. Lives with the process.
-    QHash<QString, QString> _captionCache;
+    api::Transport m_transport;
+    api::CatalogClient m_catalog;
+    api::AccountClient m_account;
+    api::ProfileClient m_profiles;
+    api::StreamClient m_streams;
 };
 
 }  // namespace kavro

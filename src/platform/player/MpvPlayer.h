@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MpvHandle.h"
+#include "MpvClient.h"
 #include "PlayerTrack.h"
 
 #include <QCoro/QCoroTask>
@@ -11,10 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <atomic>
-#include <coroutine>
 #include <cstdint>
-#include <map>
 #include <memory>
 
 struct mpv_event;
@@ -24,21 +21,12 @@ namespace kavro {
 
 class ScreenSaverInhibitor;
 
-// Outcome of a player operation that libmpv answers asynchronously.
-struct MpvResult {
-    bool ok = false;
-    QString error;  // libmpv's reason when !ok
-    QString value;  // the text read by mpvProperty()
-    explicit operator bool() const { return ok; }
-    static MpvResult success(QString value = {}) { return MpvResult{true, {}, std::move(value)}; }
-    static MpvResult failure(QString error) { return MpvResult{false, std::move(error), {}}; }
-};
-
 using HttpHeaders = QList<QPair<QString, QString>>;
 
 // One libmpv player: operations, and its state as Qt properties whose NOTIFY signals are the
-// event streams a player screen consumes. Lives on the GUI thread; libmpv's events reach it
-// through its wake-up callback as queued calls. See docs/player.md.
+// event streams a player screen consumes. Lives on the GUI thread. What the core's properties
+// and events mean for playback is decided here; talking to the core is MpvClient's part.
+// See docs/player.md.
 class MpvPlayer : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -112,7 +100,7 @@ public:
     bool hasVideo() const { return m_options.video; }
 
     // The core the video surface renders from (null once disposed or without video).
-    MpvHandlePtr handleForRendering() const { return m_options.video ? m_handle : nullptr; }
+    MpvHandlePtr handleForRendering() const { return m_options.video ? m_client.handle() : nullptr; }
     // Called by the video surface once its render context exists: queued opens go ahead.
     void setVideoOutputReady(bool ready);
     bool isVideoOutputReady() const { return m_videoReady; }
@@ -142,42 +130,29 @@ Q_SIGNALS:
     void disposedChanged();
 
 private:
-    struct Pending;
-    struct ReplyAwaiter;
     struct QueuedOpen;
 
-    void initialize();
-    void drainEvents();
+    void handleProperty(quint64 key, const MpvValue& value);
     void handleEvent(const mpv_event& event);
-    void handlePropertyChange(const mpv_event& event);
-    void handleTrackList(const mpv_node& node);
+    void handleLogLine(const QString& level, const QString& prefix, const QString& text);
+    void afterEvents();
     void issueOpen(const std::shared_ptr<QueuedOpen>& open);
-    ReplyAwaiter setPropertyAsync(const QString& name, const QString& value);
-    std::shared_ptr<Pending> newPending(quint64* id);
-    void finishPending(quint64 id, int error, const mpv_node* result);
-    static void wakeup(void* ctx);
-    void failAllPending(const QString& reason);
-    void setPropertyNoReply(const char* name, const QString& value);
 
     void resetForOpen();
     void endOfFile(bool error, int mpvError);
     void updatePlaybackState();
     void reportError(const QString& text);
-    void setPosition(qint64 ms);
-    void setDuration(qint64 ms);
-    void setBuffer(qint64 ms);
-    void setSubtitleText(const QString& text);
+    void reportTracks();
+    void reportCurrentTracks();
     void emitPseudoTracks();
+    template <typename T, typename U, typename... Args>
+    bool report(T& field, U&& value, void (MpvPlayer::*changed)(Args...));
 
     Options m_options;
-    MpvHandlePtr m_handle;
+    MpvClient m_client;
     bool m_disposed = false;
     bool m_videoReady = false;
-    std::atomic<bool> m_wakeQueued{false};
     std::shared_ptr<QueuedOpen> m_queuedOpen;
-
-    quint64 m_nextReplyId = 1;
-    std::map<quint64, std::shared_ptr<Pending>> m_pending;
 
     // Playback state as libmpv reports it.
     bool m_fileActive = false;  // a load was issued and the file has not ended

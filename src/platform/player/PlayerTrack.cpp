@@ -1,25 +1,13 @@
 #include "PlayerTrack.h"
 
-#include <mpv/client.h>
-
-#include <cstring>
+#include "MpvNode.h"
 
 namespace kavro {
 
 namespace {
 
-const mpv_node* mapValue(const mpv_node& map, const char* key) {
-    if (map.format != MPV_FORMAT_NODE_MAP || !map.u.list)
-        return nullptr;
-    const mpv_node_list& list = *map.u.list;
-    for (int i = 0; i < list.num; ++i)
-        if (list.keys && list.keys[i] && std::strcmp(list.keys[i], key) == 0)
-            return &list.values[i];
-    return nullptr;
-}
-
 QString text(const mpv_node& map, const char* key) {
-    const mpv_node* v = mapValue(map, key);
+    const mpv_node* v = mpvMapValue(map, key);
     if (!v)
         return {};
     switch (v->format) {
@@ -35,7 +23,7 @@ QString text(const mpv_node& map, const char* key) {
 }
 
 bool flag(const mpv_node& map, const char* key) {
-    const mpv_node* v = mapValue(map, key);
+    const mpv_node* v = mpvMapValue(map, key);
     return v && v->format == MPV_FORMAT_FLAG && v->u.flag != 0;
 }
 
@@ -51,7 +39,7 @@ QList<PlayerTrack> PlayerTrack::listFromTrackList(const mpv_node& trackList, Kin
         const mpv_node& entry = list.values[i];
         if (text(entry, "type") != QLatin1String(wanted))
             continue;
-        const mpv_node* id = mapValue(entry, "id");
+        const mpv_node* id = mpvMapValue(entry, "id");
         if (!id || id->format != MPV_FORMAT_INT64)
             continue;
         PlayerTrack track;

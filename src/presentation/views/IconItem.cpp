@@ -1,5 +1,7 @@
 #include "IconItem.h"
 
+#include "core/SetIfChanged.h"
+
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -35,44 +37,30 @@ QByteArray IconItem::iconSvg(const QString& name) {
 }
 
 void IconItem::setName(const QString& name) {
-    if (m_name == name)
-        return;
-    m_name = name;
-    Q_EMIT nameChanged();
-    reload();
+    if (setIfChanged(this, m_name, name, &IconItem::nameChanged))
+        reload();
 }
 
 void IconItem::setSource(const QUrl& source) {
-    if (m_source == source)
-        return;
-    m_source = source;
-    Q_EMIT sourceChanged();
-    reload();
+    if (setIfChanged(this, m_source, source, &IconItem::sourceChanged))
+        reload();
 }
 
 void IconItem::setSize(qreal size) {
-    if (qFuzzyCompare(m_size, size))
+    if (!setIfChanged(this, m_size, size, &IconItem::sizeChanged, fuzzySame))
         return;
-    m_size = size;
     setImplicitSize(size, size);
-    Q_EMIT sizeChanged();
     update();
 }
 
 void IconItem::setColor(const QColor& color) {
-    if (m_color == color)
-        return;
-    m_color = color;
-    Q_EMIT colorChanged();
-    update();
+    if (setIfChanged(this, m_color, color, &IconItem::colorChanged))
+        update();
 }
 
 void IconItem::setStrokeWidth(qreal width) {
-    if (qFuzzyCompare(m_strokeWidth, width))
-        return;
-    m_strokeWidth = width;
-    Q_EMIT strokeWidthChanged();
-    update();
+    if (setIfChanged(this, m_strokeWidth, width, &IconItem::strokeWidthChanged, fuzzySame))
+        update();
 }
 
 void IconItem::reload() {
@@ -84,11 +72,7 @@ void IconItem::reload() {
     } else {
         m_svg.clear();
     }
-    const bool valid = !m_svg.isEmpty();
-    if (valid != m_valid) {
-        m_valid = valid;
-        Q_EMIT validChanged();
-    }
+    setIfChanged(this, m_valid, !m_svg.isEmpty(), &IconItem::validChanged);
     update();
 }
 

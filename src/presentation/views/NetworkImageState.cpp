@@ -1,6 +1,7 @@
 #include "NetworkImageState.h"
 
 #include "NetworkImageProvider.h"
+#include "core/SetIfChanged.h"
 
 #include <memory>
 #include <optional>
@@ -27,40 +28,24 @@ void NetworkImageState::componentComplete() {
 }
 
 void NetworkImageState::setUrl(const QString& url) {
-    if (url == m_url)
-        return;
-    m_url = url;
-    Q_EMIT urlChanged();
-    if (m_complete)
+    if (setIfChanged(this, m_url, url, &NetworkImageState::urlChanged) && m_complete)
         fetch();
 }
 
 void NetworkImageState::setMemCacheWidth(int width) {
-    if (width == m_memCacheWidth)
-        return;
-    m_memCacheWidth = width;
-    Q_EMIT memCacheSizeChanged();
+    setIfChanged(this, m_memCacheWidth, width, &NetworkImageState::memCacheSizeChanged);
 }
 
 void NetworkImageState::setMemCacheHeight(int height) {
-    if (height == m_memCacheHeight)
-        return;
-    m_memCacheHeight = height;
-    Q_EMIT memCacheSizeChanged();
+    setIfChanged(this, m_memCacheHeight, height, &NetworkImageState::memCacheSizeChanged);
 }
 
 void NetworkImageState::setAlignment(int alignment) {
-    if (alignment == m_alignment)
-        return;
-    m_alignment = alignment;
-    Q_EMIT alignmentChanged();
+    setIfChanged(this, m_alignment, alignment, &NetworkImageState::alignmentChanged);
 }
 
 void NetworkImageState::setFadeDuration(int ms) {
-    if (ms == m_fadeDuration)
-        return;
-    m_fadeDuration = ms;
-    Q_EMIT fadeDurationChanged();
+    setIfChanged(this, m_fadeDuration, ms, &NetworkImageState::fadeDurationChanged);
 }
 
 ImageLoaderService* NetworkImageState::loader() const {
@@ -68,10 +53,7 @@ ImageLoaderService* NetworkImageState::loader() const {
 }
 
 void NetworkImageState::setLoader(ImageLoaderService* loader) {
-    if (loader == m_loader)
-        return;
-    m_loader = loader;
-    Q_EMIT loaderChanged();
+    setIfChanged(this, m_loader, loader, &NetworkImageState::loaderChanged);
 }
 
 int NetworkImageState::horizontalAlignment() const {
@@ -141,10 +123,7 @@ void NetworkImageState::fetch() {
 
 void NetworkImageState::applyResult(const QByteArray& bytes, bool synchronous) {
     m_bytes = bytes.isEmpty() ? QByteArray() : bytes;
-    if (synchronous != m_bytesSynchronous) {
-        m_bytesSynchronous = synchronous;
-        Q_EMIT synchronousDecodeChanged();
-    }
+    setIfChanged(this, m_bytesSynchronous, synchronous, &NetworkImageState::synchronousDecodeChanged);
     m_isLoading = false;
     updateContent();
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+// Sign-in (pasted token, Telegram QR session, activation code) and the account's devices.
+
+#include "ApiResults.h"
+#include "data/models/UserDevice.h"
+#include "data/models/UserProfile.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <boost/json/object.hpp>
+
+#include <optional>
+
+namespace kavro::api {
+
+class Transport;
+
+class AccountClient {
+public:
+    explicit AccountClient(Transport& transport) : m_transport(transport) {}
+
+    QCoro::Task<std::optional<UserProfile>> validateToken(QString token);
+    QCoro::Task<std::optional<UserProfile>> getCurrentUser();
+    QCoro::Task<std::optional<boost::json::object>> generateTelegramQrSession();
+    QCoro::Task<std::optional<UserProfile>> checkTelegramQrSession(QString sessionId);
+    QCoro::Task<std::optional<boost::json::object>> generateActivationCode();
+    QCoro::Task<std::optional<UserProfile>> checkActivationCode(QString code);
+    QCoro::Task<ActionResult> linkDeviceWithCode(QString code, QString deviceName, QString deviceType);
+    QCoro::Task<QList<UserDevice>> getDevices();
+    QCoro::Task<ActionResult> revokeDevice(QString deviceId);
+    QCoro::Task<void> syncCurrentDeviceInfo();
+
+private:
+    QCoro::Task<std::optional<boost::json::object>> generateSession(QString path);
+    QCoro::Task<std::optional<UserProfile>> checkSignInSession(QString pathAndQuery);
+
+    Transport& m_transport;
+};
+
+}  // namespace kavro::api
