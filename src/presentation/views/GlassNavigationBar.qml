@@ -35,70 +35,6 @@ Item {
     ActiveProfileWatch { id: profileWatch; services: bar.services }
     GlassBackdrop { id: barGlass; anchors.fill: parent; sourceItem: bar.backdropSource }
 
-    component TopTab: Pressable {
-        id: tab
-        required property var modelData
-        required property int index
-        readonly property bool selected: bar.currentIndex === index
-        readonly property color tint: selected ? "white" : "#8E8E93"
-        objectName: "topTab" + index
-        accessibleName: modelData.label
-        cornerRadius: 18
-        // As wide as the bold label, so selecting a tab never shifts the others.
-        width: 14 + 16 + 6 + boldLabel.advanceWidth + 14
-        height: 36
-        onClicked: bar.tabSelected(index)
-
-        TextMetrics {
-            id: boldLabel
-            text: tab.modelData.label
-            font.family: label.font.family
-            font.pixelSize: 13
-            font.letterSpacing: -0.2
-            font.weight: Font.Bold
-        }
-        RectangularGlow {
-            anchors.fill: parent
-            glowRadius: 4
-            spread: 0
-            cornerRadius: tab.cornerRadius + glowRadius
-            color: Qt.rgba(0, 0, 0, 0.25)
-            opacity: tab.selected ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
-        }
-        Rectangle {
-            objectName: "tabSelection"
-            anchors.fill: parent
-            radius: tab.cornerRadius
-            color: Qt.rgba(1, 1, 1, 0.22)
-            border.color: Qt.rgba(1, 1, 1, 0.35)
-            border.width: 0.8
-            opacity: tab.selected ? 1 : (tab.hovered ? 0.35 : 0)
-            Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
-        }
-        Row {
-            anchors.centerIn: parent
-            spacing: 6
-            Icon {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 16; height: 16; size: 16
-                name: tab.modelData.icon
-                color: tab.tint
-                Behavior on color { ColorAnimation { duration: 220; easing.type: Easing.OutCubic } }
-            }
-            PlainText {
-                id: label
-                anchors.verticalCenter: parent.verticalCenter
-                text: tab.modelData.label
-                color: tab.tint
-                font.pixelSize: 13
-                font.letterSpacing: -0.2
-                font.weight: tab.selected ? Font.Bold : Font.Medium
-                Behavior on color { ColorAnimation { duration: 220; easing.type: Easing.OutCubic } }
-            }
-        }
-    }
-
     GlassPanel {
         id: tabPill
         objectName: "tabPill"
@@ -128,7 +64,69 @@ Item {
                 height: parent.height
                 Repeater {
                     model: NavigationMetrics.sections
-                    delegate: TopTab { anchors.verticalCenter: parent.verticalCenter }
+                    delegate: Pressable {
+                        id: tab
+                        required property var modelData
+                        required property int index
+                        readonly property bool selected: bar.currentIndex === index
+                        readonly property color tint: selected ? "white" : "#8E8E93"
+                        objectName: "topTab" + index
+                        accessibleName: modelData.label
+                        cornerRadius: 18
+                        // As wide as the bold label, so selecting a tab never shifts the others.
+                        width: 14 + 16 + 6 + boldLabel.advanceWidth + 14
+                        height: 36
+                        onClicked: bar.tabSelected(index)
+
+                        TextMetrics {
+                            id: boldLabel
+                            text: tab.modelData.label
+                            font.family: label.font.family
+                            font.pixelSize: 13
+                            font.letterSpacing: -0.2
+                            font.weight: Font.Bold
+                        }
+                        RectangularGlow {
+                            anchors.fill: parent
+                            glowRadius: 4
+                            spread: 0
+                            cornerRadius: tab.cornerRadius + glowRadius
+                            color: Qt.rgba(0, 0, 0, 0.25)
+                            opacity: tab.selected ? 1 : 0
+                            Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+                        }
+                        Rectangle {
+                            objectName: "tabSelection"
+                            anchors.fill: parent
+                            radius: tab.cornerRadius
+                            color: Qt.rgba(1, 1, 1, 0.22)
+                            border.color: Qt.rgba(1, 1, 1, 0.35)
+                            border.width: 0.8
+                            opacity: tab.selected ? 1 : (tab.hovered ? 0.35 : 0)
+                            Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+                        }
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 16; height: 16; size: 16
+                                name: tab.modelData.icon
+                                color: tab.tint
+                                Behavior on color { ColorAnimation { duration: 220; easing.type: Easing.OutCubic } }
+                            }
+                            PlainText {
+                                id: label
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: tab.modelData.label
+                                color: tab.tint
+                                font.pixelSize: 13
+                                font.letterSpacing: -0.2
+                                font.weight: tab.selected ? Font.Bold : Font.Medium
+                                Behavior on color { ColorAnimation { duration: 220; easing.type: Easing.OutCubic } }
+                            }
+                        }
+                    }
                 }
             }
         }
