@@ -66,7 +66,7 @@ struct Billboard {
         state.componentComplete();
         // The view follows every slide at once.
         QObject::connect(&state, &HeroBillboardState::slideTo, &state, [this](qreal x) { state.setPosition(x); });
-        QObject::connect(&state, &HeroBillboardState::jumpTo, &state, [this](qreal x) { state.setPosition(x); });
+        QObject::connect(&state, &HeroBillboardState::jumpTo, &state, [this](int i) { state.setPosition(i * state.pageWidth()); });
     }
 };
 
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(b.state.count(), 2);
         QCOMPARE(b.state.currentIndex(), 1);
         QCOMPARE(jumps.size(), 1);
-        QCOMPARE(jumps[0].at(0).toReal(), 100.0);
+        QCOMPARE(jumps[0].at(0).toInt(), 1);
         QVERIFY(changes.size() >= 1);
 
         QSignalSpy slides(&b.state, &HeroBillboardState::slideTo);
@@ -468,7 +468,7 @@ private Q_SLOTS:
         QSignalSpy jumps(&b.state, &HeroBillboardState::jumpTo);
         b.state.setPageWidth(70);
         QCOMPARE(jumps.size(), 1);
-        QCOMPARE(jumps[0].at(0).toReal(), 140.0);
+        QCOMPARE(jumps[0].at(0).toInt(), 2);
         QCOMPARE(b.state.currentIndex(), 2);
     }
 

@@ -19,7 +19,7 @@ GlassPanel {
         anchors.centerIn: parent
         text: badge.text
         color: "white"
-        font.pixelSize: 9.5
+        font.pixelSize: 10
         font.weight: Font.Bold
         font.letterSpacing: 0.5
     }

@@ -81,7 +81,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         text: tab.modelData.label
                         color: tab.tint
-                        font.pixelSize: 10.5
+                        font.pixelSize: 11
                         font.weight: tab.selected ? Font.Bold : Font.Medium
                         maximumLineCount: 1
                         elide: Text.ElideRight

@@ -20,14 +20,14 @@ FocusScope {
     property RecordListModel items: null
     // The page's state object.
     property QtObject page: null
-    property alias interval: rotation.interval
+    property alias interval: billboardState.interval
     // The window the sizes follow (compact below 720 wide, short below 680 high).
     property real windowWidth: Window.width
     property real windowHeight: Window.height
 
-    readonly property alias count: rotation.count
-    readonly property alias currentIndex: rotation.currentIndex
-    readonly property alias autoAdvances: rotation.autoAdvances
+    readonly property alias count: billboardState.count
+    readonly property alias currentIndex: billboardState.currentIndex
+    readonly property alias autoAdvances: billboardState.autoAdvances
     readonly property heroBillboardLayout layout: HeroBillboardMetrics.layoutFor(windowWidth, windowHeight)
 
     signal play(mediaItem item)
@@ -39,15 +39,17 @@ FocusScope {
     visible: count > 0
 
     HeroBillboardState {
-        id: rotation
+        id: billboardState
         items: billboard.items
         page: billboard.page
         pageWidth: pages.width
         position: pages.contentX - pages.originX
         // A keyboard user on the buttons, or a hand on the pages, holds the billboard still.
         paused: billboard.activeFocus || pages.dragging
-        onSlideTo: (position) => { slide.to = pages.originX + position; slide.restart() }
-        onJumpTo: (position) => { slide.stop(); pages.contentX = pages.originX + position }
+        // The list view moves its origin as pages come and go: positions count from it, once
+        // pending changes are laid out.
+        onSlideTo: (position) => { pages.forceLayout(); slide.to = pages.originX + position; slide.restart() }
+        onJumpTo: (index) => { slide.stop(); pages.positionViewAtIndex(index, ListView.Beginning) }
     }
 
     ListView {
@@ -57,7 +59,7 @@ FocusScope {
         orientation: ListView.Horizontal
         snapMode: ListView.SnapOneItem
         boundsBehavior: Flickable.StopAtBounds
-        interactive: rotation.count > 1
+        interactive: billboardState.count > 1
         cacheBuffer: width
         model: billboard.items
         onMovementStarted: slide.stop()
@@ -65,7 +67,7 @@ FocusScope {
             width: pages.width
             height: pages.height
             layout: billboard.layout
-            current: index === rotation.currentIndex
+            current: index === billboardState.currentIndex
             onPlay: (item) => billboard.play(item)
             onMoreInfo: (item) => billboard.moreInfo(item)
         }
@@ -81,17 +83,17 @@ FocusScope {
 
     Row {
         objectName: "billboardDots"
-        visible: rotation.count > 1
+        visible: billboardState.count > 1
         anchors.right: parent.right
         anchors.rightMargin: billboard.layout.dotsRight
         anchors.bottom: parent.bottom
         anchors.bottomMargin: billboard.layout.dotsBottom
         Repeater {
-            model: rotation.count
+            model: billboardState.count
             delegate: Item {
                 id: dotSlot
                 required property int index
-                readonly property bool current: index === rotation.currentIndex
+                readonly property bool current: index === billboardState.currentIndex
                 objectName: "billboardDot" + index
                 width: dot.width + 6
                 height: 5

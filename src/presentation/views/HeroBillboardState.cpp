@@ -60,7 +60,7 @@ void HeroBillboardState::setPageWidth(qreal width) {
     m_pageWidth = width;
     Q_EMIT viewChanged();
     if (width > 0 && count() > 0)
-        Q_EMIT jumpTo(_currentIndex * width);
+        Q_EMIT jumpTo(_currentIndex);
 }
 
 void HeroBillboardState::setPosition(qreal position) {
@@ -121,7 +121,7 @@ void HeroBillboardState::clampToCount() {
         return;
     _currentIndex = last;
     Q_EMIT currentIndexChanged();
-    Q_EMIT jumpTo(last * m_pageWidth);
+    Q_EMIT jumpTo(last);
 }
 
 HeroBillboardLayout HeroBillboardMetrics::layoutFor(qreal windowWidth, qreal windowHeight) {

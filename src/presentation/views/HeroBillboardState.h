@@ -146,10 +146,11 @@ Q_SIGNALS:
     void countChanged();
     void currentIndexChanged();
     void autoAdvancesChanged();
-    // The view slides its pages to this position over kSlideDuration.
+    // The view slides its pages to this position (from its first page) over kSlideDuration.
     void slideTo(qreal position);
-    // The view puts its pages at this position at once (the list got shorter than the page).
-    void jumpTo(qreal position);
+    // The view shows this page at once (the list got shorter than the page, or the view was
+    // resized).
+    void jumpTo(int index);
 
 private:
     void _startAutoScroll();
