@@ -392,6 +392,17 @@ private Q_SLOTS:
         QVERIFY(!state->paused());
     }
 
+    // A vertical wheel over the billboard scrolls the page it sits in; the billboard stays.
+    void verticalWheelScrollsThePage() {
+        auto s = open({1280, 720}, m_hero.mid(0, 3), {}, 600000);
+        QVERIFY(s);
+        QQuickItem* content = s->h.find("sceneContent");
+        s->h.wheel(s->billboard(), QPoint(0, -120));
+        QTRY_VERIFY(content->property("contentY").toReal() > 0);
+        QCOMPARE(s->contentX(), 0.0);
+        QCOMPARE(s->current(), 0);
+    }
+
     // A resized window keeps the page it showed.
     void resizeKeepsThePage() {
         auto s = open({1280, 720}, m_hero.mid(0, 4), {}, 600000);
