@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <QCoroTask>
 
@@ -46,6 +45,18 @@ bool animating(QQuickItem* shelf) {
     return in(shelf, QStringLiteral("shelfRow"))->property("scroller").value<QObject*>()->property("animating").toBool();
 }
 QString mediaIdOf(QQuickItem* card) { return card->property("item").value<WatchHistoryItem>().mediaId; }
+
+// The lowest offset a row reaches while watched (an overshoot past its start is negative).
+class LowestOffset : public QObject {
+    Q_OBJECT
+public:
+    explicit LowestOffset(QQuickItem* list) : m_list(list) { connect(list, SIGNAL(contentXChanged()), this, SLOT(sample())); }
+    qreal least = 0;
+private Q_SLOTS:
+    void sample() { least = std::min(least, contentX(m_list)); }
+private:
+    QQuickItem* m_list;
+};
 
 }  // namespace
 
@@ -309,17 +320,14 @@ private Q_SLOTS:
         QVERIFY(!card->property("pressed").toBool());
         QCOMPARE(s->count("tapCount"), 0);
 
-        // Dragged past the start, the row follows and springs back.
-        s->h.wheel(card, QPoint(2400, 0));  // jump back to the start
+        // Dragged past the start, the row follows and springs back. (The wheel goes to the row,
+        // whose middle stays put while the cards move.)
+        s->h.wheel(in(shelf, QStringLiteral("shelfRow")), QPoint(2400, 0));  // jump back to the start
         QCOMPARE(contentX(list), 0.0);
-        // The lowest offset seen while dragging.
-        qreal least = 0;
-        QTimer sampler;
-        connect(&sampler, &QTimer::timeout, this, [&] { least = std::min(least, contentX(list)); });
-        sampler.start(1);
+        LowestOffset lowest(list);
         const QPoint start = s->h.centerOf(in(shelf, QStringLiteral("shelfCard0")));
         s->h.drag(start, start + QPoint(300, 0), 20);
-        QVERIFY2(least < -20, qPrintable(QString::number(least)));
+        QVERIFY2(lowest.least < -20, qPrintable(QString::number(lowest.least)));
         QTRY_COMPARE(contentX(list), 0.0);
         QCOMPARE(s->count("tapCount"), 0);
     }
@@ -332,7 +340,8 @@ private Q_SLOTS:
         QQuickItem* page = s->h.find(QStringLiteral("page"));
         QQuickItem* shelf = s->shown("moviesShelf");
         QQuickItem* list = in(shelf, QStringLiteral("shelfList"));
-        QQuickItem* card = in(shelf, QStringLiteral("shelfCard1"));
+        // The row's middle: the cards move away under the pointer, the row stays.
+        QQuickItem* card = in(shelf, QStringLiteral("shelfRow"));
 
         s->h.wheel(card, QPoint(-120, 0));  // tilt right
         QCOMPARE(contentX(list), 72.0);
