@@ -7,6 +7,7 @@
 
 #include "core/constants/ApiConstants.h"
 #include "data/services/ApiService.h"
+#include "data/models/UserProfile.h"
 #include "data/services/PreferencesStore.h"
 #include "presentation/kit/RecordListModel.h"
 #include "presentation/views/CardMetrics.h"
@@ -68,7 +69,7 @@ class BrowsingUiTest : public QObject {
     QNetworkAccessManager m_network;
     std::unique_ptr<PreferencesStore> m_prefs;
     std::unique_ptr<ApiService> m_api;
-    QList<MediaItem> m_movies, m_series, m_top10;
+    QList<MediaItem> m_movies, m_series, m_top10, m_hero;
     QList<WatchHistoryItem> m_history;
 
     // The page's lists (as a page's state object holds them) and its window.
@@ -77,39 +78,54 @@ class BrowsingUiTest : public QObject {
         RecordListModel top10{nullptr, "id"};
         RecordListModel movies{nullptr, "id"};
         RecordListModel series{nullptr, "id"};
+        RecordListModel hero{nullptr, "id"};
         UiHarness h;
         explicit Scene(QSize size) : h(size) {}
         QQuickItem* shelf(const char* name) { return h.find(QString::fromLatin1(name)); }
-        // Scrolls the page so the shelf is at the top of the window, and returns it.
+        // Scrolls the page so the shelf is at the top of the window, under the top bar, and
+        // returns it.
         QQuickItem* shown(const char* name) {
             QQuickItem* item = shelf(name);
             QQuickItem* page = h.find(QStringLiteral("page"));
             const qreal most = page->property("contentHeight").toReal() - page->height();
-            page->setProperty("contentY", std::clamp<qreal>(item->y(), 0, std::max<qreal>(0, most)));
+            const qreal bar = h.root()->property("topBarHeight").toReal();
+            page->setProperty("contentY", std::clamp<qreal>(item->y() - bar, 0, std::max<qreal>(0, most)));
             return item;
         }
         int count(const char* counter) { return h.root()->property(counter).toInt(); }
         QString text(const char* property) { return h.root()->property(property).toString(); }
     };
 
-    std::unique_ptr<Scene> open(QSize size) {
+    // The shelves; with `whole`, also the billboard over them and a signed-in VIP user.
+    std::unique_ptr<Scene> open(QSize size, bool whole = false) {
         auto s = std::make_unique<Scene>(size);
         s->history.setRecords(m_history);
         s->top10.setRecords(m_top10);
         s->movies.setRecords(m_movies);
         s->series.setRecords(m_series);
-        const bool loaded = s->h.loadComponent(sceneUrl(), {{"history", QVariant::fromValue<QObject*>(&s->history)},
-                                                            {"top10", QVariant::fromValue<QObject*>(&s->top10)},
-                                                            {"movies", QVariant::fromValue<QObject*>(&s->movies)},
-                                                            {"series", QVariant::fromValue<QObject*>(&s->series)}});
+        QVariantMap props{{"history", QVariant::fromValue<QObject*>(&s->history)},
+                          {"top10", QVariant::fromValue<QObject*>(&s->top10)},
+                          {"movies", QVariant::fromValue<QObject*>(&s->movies)},
+                          {"series", QVariant::fromValue<QObject*>(&s->series)}};
+        if (whole) {
+            s->hero.setRecords(m_hero);
+            props.insert(QStringLiteral("heroItems"), QVariant::fromValue<QObject*>(&s->hero));
+            UserProfile user;
+            user.firstName = QStringLiteral("Lucía");
+            user.isVip = true;
+            props.insert(QStringLiteral("user"), QVariant::fromValue(user));
+            props.insert(QStringLiteral("billboardInterval"), 600000);  // still for the screenshots
+        }
+        const bool loaded = s->h.loadComponent(sceneUrl(), props);
         return loaded ? std::move(s) : nullptr;
     }
 
     static bool allPicturesShown(QQuickItem* root) {
         for (QQuickItem* child : root->childItems()) {
-            if (child->objectName() == u"cardPicture" && child->isVisible() && !child->property("pictureShown").toBool())
+            const bool picture = child->objectName() == u"cardPicture" || child->objectName() == u"heroBackdrop";
+            if (picture && child->isVisible() && !child->property("pictureShown").toBool())
                 return false;
-            if (child->objectName() == u"cardPicture" && child->property("fading").toBool())
+            if (picture && child->property("fading").toBool())
                 return false;
             if (!allPicturesShown(child))
                 return false;
@@ -134,6 +150,7 @@ private Q_SLOTS:
         m_movies = QCoro::waitFor(m_api->getContents(QStringLiteral("movie"), 30, false));
         m_series = QCoro::waitFor(m_api->getContents(QStringLiteral("series"), 30, false));
         m_top10 = QCoro::waitFor(m_api->getTop10Items(false));
+        m_hero = QCoro::waitFor(m_api->getHeroItems(false));
         QVERIFY(m_movies.size() >= 20);
         QVERIFY(m_series.size() >= 3);
         QCOMPARE(m_top10.size(), 10);
@@ -178,7 +195,7 @@ private Q_SLOTS:
     }
     void pageAtThreeSizes() {
         QFETCH(QSize, size);
-        auto s = open(size);
+        auto s = open(size, true);
         QVERIFY(s);
         const ShelfMetrics media = ShelfLayout::mediaShelf(size.width());
         const ShelfMetrics cont = ShelfLayout::continueShelf(size.width());
@@ -195,7 +212,9 @@ private Q_SLOTS:
         QVERIFY(UiHarness::waitFor([&] { return allPicturesShown(s->h.root()); }, 60000));
         const QString name = QStringLiteral("browsing-%1x%2").arg(size.width()).arg(size.height());
         s->h.screenshot(name);
-        // The same page with the pointer on a top-10 card, and the focus on a continue-watching card.
+        // The shelves under the bar, with the pointer on a top-10 card and the focus on a
+        // continue-watching card.
+        s->shown("continueShelf");
         QQuickItem* resumeNext = in(s->shelf("continueShelf"), QStringLiteral("continueCard1"));
         resumeNext->forceActiveFocus(Qt::TabFocusReason);
         QQuickItem* rankedNext = in(s->shelf("top10Shelf"), QStringLiteral("shelfCard1"));

@@ -24,7 +24,7 @@ using namespace kavro;
 
 namespace {
 
-QUrl sceneUrl() { return QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/NavBillboardScene.qml")); }
+QUrl sceneUrl() { return QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/BrowsingScene.qml")); }
 
 QVariant obj(QObject* o) { return QVariant::fromValue(o); }
 
@@ -71,6 +71,7 @@ class NavBillboardUiTest : public QObject {
     DevServerProcess m_server;
     AppSettings m_savedSettings;
     QList<MediaItem> m_hero;
+    QList<MediaItem> m_movies;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<ProfileService> m_profiles;
     std::unique_ptr<ScreenServices> m_services;
@@ -85,6 +86,7 @@ class NavBillboardUiTest : public QObject {
     struct Scene {
         // The model outlives the window that shows it.
         std::unique_ptr<RecordListModel> model = std::make_unique<RecordListModel>(nullptr, "id");
+        std::unique_ptr<RecordListModel> movies = std::make_unique<RecordListModel>(nullptr, "id");
         UiHarness h;
         explicit Scene(QSize size) : h(size) {}
         QQuickItem* root() { return h.root(); }
@@ -98,10 +100,13 @@ class NavBillboardUiTest : public QObject {
     };
 
     std::unique_ptr<Scene> open(QSize size, const QList<MediaItem>& titles, const QVariant& signedIn = {},
-                                int interval = 8000) {
+                                int interval = 8000, bool withShelf = false) {
         auto s = std::make_unique<Scene>(size);
         s->model->setRecords(titles);
+        if (withShelf)
+            s->movies->setRecords(m_movies);
         QVariantMap props{{"heroItems", obj(s->model.get())},
+                          {"movies", obj(s->movies.get())},
                           {"services", obj(m_services.get())},
                           {"billboardInterval", interval}};
         if (signedIn.isValid())
@@ -139,6 +144,9 @@ private Q_SLOTS:
         QVERIFY(hero.has_value());
         m_hero = *hero;
         QVERIFY2(m_hero.size() >= 4, "the demo service features at least four titles");
+        const auto movies = ScreenFixture::await(ApiService::instance().getContents(QStringLiteral("movie"), 30, false), 20000);
+        QVERIFY(movies.has_value());
+        m_movies = *movies;
 
         m_preferences = std::make_unique<PreferencesStore>(
             PreferencesStore::Options{m_tmp.filePath(QStringLiteral("preferences.json")), false});
@@ -394,9 +402,9 @@ private Q_SLOTS:
 
     // A vertical wheel over the billboard scrolls the page it sits in; the billboard stays.
     void verticalWheelScrollsThePage() {
-        auto s = open({1280, 720}, m_hero.mid(0, 3), {}, 600000);
+        auto s = open({1280, 720}, m_hero.mid(0, 3), {}, 600000, true);
         QVERIFY(s);
-        QQuickItem* content = s->h.find("sceneContent");
+        QQuickItem* content = s->h.find("page");
         s->h.wheel(s->billboard(), QPoint(0, -120));
         QTRY_VERIFY(content->property("contentY").toReal() > 0);
         QCOMPARE(s->contentX(), 0.0);
@@ -410,8 +418,10 @@ private Q_SLOTS:
         for (int i = 1; i <= 2; ++i) {
             s->h.drag(s->h.centerOf(s->billboard()) + QPoint(300, -100), s->h.centerOf(s->billboard()) + QPoint(-300, -100));
             QTRY_COMPARE(s->current(), i);
+            // Settled on the page before the next drag (a drag that catches the snap mid-way
+            // lands on the page it was leaving).
+            QTRY_COMPARE(s->contentX(), i * 1280.0);
         }
-        QTRY_COMPARE(s->contentX(), 2560.0);
         s->h.resize({700, 800});
         QTRY_COMPARE(s->contentX(), 1400.0);
         QCOMPARE(s->current(), 2);
@@ -436,7 +446,7 @@ private Q_SLOTS:
         QList<MediaItem> titles = m_hero;
         std::stable_partition(titles.begin(), titles.end(),
                               [](const MediaItem& m) { return !m.synopsisText().isEmpty() && m.isSeriesLike(); });
-        auto s = open(size, titles.mid(0, 4), QVariant::fromValue(user(true)));
+        auto s = open(size, titles.mid(0, 4), QVariant::fromValue(user(true)), 8000, true);
         QVERIFY(s);
         QTEST(s->billboard()->height(), "height");
         QQuickItem* synopsis = s->inPage(0, "heroSynopsis");
@@ -445,7 +455,7 @@ private Q_SLOTS:
         QCOMPARE(s->inPage(0, "heroMeta")->property("text").toString(),
                  HeroBillboardMetrics::metaLine(titles.first(), size.width() < 720));
         QVERIFY(UiHarness::waitFor([&] { return picturesSettled(*s); }, 20000));
-        s->h.screenshot(QStringLiteral("browse-%1x%2").arg(size.width()).arg(size.height()));
+        s->h.screenshot(QStringLiteral("billboard-%1x%2").arg(size.width()).arg(size.height()));
     }
 
     // A short window hides the synopsis.
