@@ -467,6 +467,32 @@ private Q_SLOTS:
         QCOMPARE(s->text("lastResumed"), mediaIdOf(third));
     }
 
+    // A continue-watching card shows the episode, else the time left, and its progress bar in
+    // full colour along the bottom edge, over the darkening scrim.
+    void continueCardShowsProgressAndWhatIsLeft() {
+        auto s = open({1280, 720});
+        QVERIFY(s);
+        QQuickItem* shelf = s->shelf("continueShelf");
+        QVERIFY(UiHarness::waitFor([&] { return allPicturesShown(shelf); }, 30000));
+        const QImage shot = s->h.grab();
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem* card = in(shelf, QStringLiteral("continueCard%1").arg(i));
+            const WatchHistoryItem entry = card->property("item").value<WatchHistoryItem>();
+            const QString subtitle = in(card, QStringLiteral("cardSubtitle"))->property("text").toString();
+            QCOMPARE(subtitle, entry.episodeTitle ? *entry.episodeTitle : CardMetrics::formatRemaining(entry.remainingDuration()));
+            QVERIFY(entry.progress() > 0.1);
+            // Just inside the filled part, on the bar's middle line.
+            QQuickItem* fill = in(card, QStringLiteral("progressFill"));
+            const QPoint onBar = fill->mapToScene(QPointF(fill->width() / 2, fill->height() / 2)).toPoint();
+            const QColor c = shot.pixelColor(onBar);
+            QVERIFY2(c.blue() > 200 && c.red() < 110, qPrintable(c.name()));
+            // Past the filled part: the pale track.
+            const QPoint onTrack = fill->mapToScene(QPointF(fill->width() + 12, fill->height() / 2)).toPoint();
+            const QColor t = shot.pixelColor(onTrack);
+            QVERIFY2(t.red() > 40 && std::abs(t.red() - t.blue()) < 20, qPrintable(t.name()));
+        }
+    }
+
     // A card acts on its own entry even after the list was replaced under it (a reload put a
     // new entry first): the record travels with the action, not a row number.
     void actionsCarryTheCardsOwnRecord() {

@@ -3,9 +3,9 @@ import Kavro
 
 // The body shared by the browsing cards: a dark rounded box whose border and shadows follow the
 // card's raised look (pointer or keyboard focus, over 220 ms); inside it the picture, clipped to
-// the inner corners, under a gloss band at the top and a scrim that darkens the bottom; while
-// raised, a glass play circle in the middle. A card without a picture shows a dark box with a
-// film strip. Badges and texts go inside, over all of it.
+// the inner corners, under a gloss band at the top and a scrim that darkens the bottom (and over
+// those, `pictureOverlay`); while raised, a glass play circle in the middle. A card without a
+// picture shows a dark box with a film strip. Badges and texts go inside, over all of it.
 Item {
     id: frame
 
@@ -109,22 +109,22 @@ Item {
                 GradientStop { position: 1; color: "transparent" }
             }
         }
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: frame.scrimClearUntil; color: "transparent" }
+                GradientStop { position: frame.scrimMidAt; color: Qt.rgba(0, 0, 0, 0.6) }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, frame.scrimEndAlpha) }
+            }
+        }
+        // Over the scrim: a progress bar keeps its full colour.
         Item {
             id: pictureExtras
             anchors.fill: parent
         }
     }
 
-    Rectangle {
-        anchors.fill: picture
-        radius: frame.imageRadius
-        gradient: Gradient {
-            GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: frame.scrimClearUntil; color: "transparent" }
-            GradientStop { position: frame.scrimMidAt; color: Qt.rgba(0, 0, 0, 0.6) }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, frame.scrimEndAlpha) }
-        }
-    }
 
     Loader {
         objectName: "cardPlayCircle"
