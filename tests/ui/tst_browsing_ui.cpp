@@ -14,6 +14,7 @@
 #include "presentation/views/ShelfLayout.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -543,6 +544,30 @@ private Q_SLOTS:
         QCOMPARE(in(in(card, QStringLiteral("typeBadge")), QStringLiteral("badgeText"))->property("text").toString(),
                  QStringLiteral("MOVIE"));
         s->h.screenshot(QStringLiteral("browsing-markup-title"));
+    }
+
+    // Posters that arrive after the page's first frame (not in any cache yet) show on the cards
+    // without the pointer passing over them.
+    void postersArrivingLateAreShown() {
+        auto s = open({1280, 720});
+        QVERIFY(s);
+        QList<MediaItem> fresh = m_movies.mid(0, 4);
+        const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+        for (MediaItem& m : fresh) {
+            m.id += stamp;
+            m.imageUrl = m.imageUrlText() + QStringLiteral("?late=") + stamp;
+        }
+        QQuickItem* shelf = s->shown("moviesShelf");
+        s->movies.setRecords(fresh);
+        QTRY_COMPARE(in(shelf, QStringLiteral("shelfCard0"))->property("item").value<MediaItem>().id, fresh[0].id);
+        QVERIFY(UiHarness::waitFor([&] { return allPicturesShown(shelf); }, 30000));
+        const QImage shot = s->h.grab();
+        for (int i = 0; i < fresh.size(); ++i) {
+            QQuickItem* card = in(shelf, QStringLiteral("shelfCard%1").arg(i));
+            // Above the scrim, below the badges: the poster's own colour, not the dark box.
+            const QColor c = shot.pixelColor(card->mapToScene(QPointF(card->width() / 2, card->height() * 0.3)).toPoint());
+            QVERIFY2(c.hsvSaturation() > 60 && c.value() > 60, qPrintable(QStringLiteral("%1: %2").arg(i).arg(c.name())));
+        }
     }
 
     // An empty list takes no space: no heading, no row.

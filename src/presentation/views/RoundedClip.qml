@@ -15,15 +15,23 @@ Item {
     Item {
         id: drawn
         anchors.fill: parent
+    }
+
+    // The children are hidden from the window but still drawn into this texture; a change
+    // under them (a picture arriving after the first frame) redraws it.
+    ShaderEffectSource {
+        id: texture
+        anchors.fill: parent
+        sourceItem: drawn
+        hideSource: true
         visible: false
-        layer.enabled: true
-        layer.smooth: true
+        smooth: true
     }
 
     GlassFill {
         anchors.fill: parent
         radius: root.radius
-        source: drawn
+        source: texture
         sourceArea: drawn
     }
 }
