@@ -12,6 +12,8 @@
 // on screen once before timing starts, and the plain list keeps all its delegates, so the figure
 // is drawing, not loading.
 #include "DevServerProcess.h"
+#include "FrameBench.h"
+#include "UiHarness.h"
 
 #include "core/constants/ApiConstants.h"
 #include "data/services/ApiService.h"
@@ -39,6 +41,8 @@ Q_IMPORT_QML_PLUGIN(KavroPlugin)
 #include "app/KavroApp.h"
 
 namespace {
+
+using framebench::Run;
 
 const char* kPage = R"(
 import QtQuick
@@ -86,11 +90,6 @@ Rectangle {
 }
 )";
 
-struct Run {
-    double msPerFrame = 0;
-    int frames = 0;
-};
-
 // Pictures drawn in full: cards showing theirs (shelf), or Images ready (plain).
 int shownPictures(QQuickItem* item, bool cards) {
     int shown = 0;
@@ -105,25 +104,13 @@ int shownPictures(QQuickItem* item, bool cards) {
     return shown;
 }
 
-QQuickItem* findList(QQuickItem* root, const QString& name) {
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = findList(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // Moves the row `step` pixels every frame, turning at either end, and returns the mean time
 // between frames.
 Run scroll(QQuickView& view, QQuickItem* list, int frames, qreal step) {
     const qreal minX = -list->property("leftMargin").toReal();
     const qreal maxX = list->property("contentWidth").toReal() + list->property("rightMargin").toReal() - list->width();
-    int swapped = 0;
     qreal direction = 1;
-    const QMetaObject::Connection c = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        ++swapped;
+    return framebench::timeFrames(view, frames, [&] {
         qreal x = list->property("contentX").toReal() + direction * step;
         if (x > maxX || x < minX) {
             direction = -direction;
@@ -131,17 +118,6 @@ Run scroll(QQuickView& view, QQuickItem* list, int frames, qreal step) {
         }
         list->setProperty("contentX", x);
     });
-    view.update();
-    QTest::qWaitFor([&] { return swapped >= 10; }, 10000);
-    const int start = swapped;
-    QElapsedTimer timer;
-    timer.start();
-    QTest::qWaitFor([&] { return swapped - start >= frames; }, 600000);
-    Run r;
-    r.frames = swapped - start;
-    r.msPerFrame = double(timer.nsecsElapsed()) / 1e6 / std::max(1, r.frames);
-    QObject::disconnect(c);
-    return r;
 }
 
 Run runPage(const QString& mode, QObject* titles, const QStringList& urls, int frames, const QUrl& page,
@@ -163,7 +139,7 @@ Run runPage(const QString& mode, QObject* titles, const QStringList& urls, int f
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         return {};
-    QQuickItem* list = findList(view.rootObject(), mode == u"shelf" ? QStringLiteral("shelfList") : QStringLiteral("plainList"));
+    QQuickItem* list = UiHarness::findBelow(view.rootObject(), mode == u"shelf" ? QStringLiteral("shelfList") : QStringLiteral("plainList"));
     const int count = urls.size();
     if (!list || !QTest::qWaitFor([&] { return shownPictures(list, mode == u"shelf") == count; }, 60000)) {
         QTextStream(stderr) << "bench_shelves: " << mode << " did not show every picture" << Qt::endl;
@@ -177,28 +153,14 @@ Run runPage(const QString& mode, QObject* titles, const QStringList& urls, int f
     return run;
 }
 
-double median(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapInterval(0);  // no vsync: a frame takes as long as its work
-    QSurfaceFormat::setDefaultFormat(format);
+    framebench::prepareGraphics();
     QGuiApplication app(argc, argv);
     kavro::KavroApp::applyApplicationLook();
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("frames"), QStringLiteral("frames per round (600)"), QStringLiteral("n"), QStringLiteral("600")});
-    parser.addOption({QStringLiteral("rounds"), QStringLiteral("rounds per page (3)"), QStringLiteral("n"), QStringLiteral("3")});
-    parser.addOption({QStringLiteral("shots"), QStringLiteral("save each page's last frame of the first round here"), QStringLiteral("dir")});
-    parser.addHelpOption();
-    parser.process(app);
-    const int frames = parser.value(QStringLiteral("frames")).toInt();
-    const int rounds = parser.value(QStringLiteral("rounds")).toInt();
+    const framebench::Options options = framebench::parseOptions(app);
+    const int frames = options.frames;
 
     QTemporaryDir tmp;
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));  // the image loader's disk cache
@@ -232,27 +194,12 @@ int main(int argc, char** argv) {
     const QUrl page = QUrl::fromLocalFile(file.fileName());
 
     const QStringList modes = {QStringLiteral("plain"), QStringLiteral("shelf")};
-    QHash<QString, QList<double>> ms;
-    const QString shots = parser.value(QStringLiteral("shots"));
-    for (int round = 0; round < rounds; ++round)
-        for (const QString& mode : modes) {
-            const QString shot = round == 0 && !shots.isEmpty() ? QStringLiteral("%1/bench-shelves-%2.png").arg(shots, mode) : QString();
-            ms[mode] << runPage(mode, &model, urls, frames, page, shot).msPerFrame;
-        }
-
+    const auto ms = framebench::runRounds(modes, options, QStringLiteral("bench-shelves"), [&](const QString& mode, const QString& shot) {
+        return runPage(mode, &model, urls, frames, page, shot);
+    });
     QTextStream out(stdout);
     out << "bench_shelves: 1280x720, a row of 30 posters 170x255 moved 6 px a frame under a resting pointer, "
-        << frames << " frames per round, median of " << rounds << " rounds\n";
-    const double plain = median(ms[QStringLiteral("plain")]);
-    for (const QString& mode : modes) {
-        const double m = median(ms[mode]);
-        QStringList all;
-        for (double v : ms[mode])
-            all << QString::number(v, 'f', 2);
-        out << QString::asprintf("%-6s %7.2f ms/frame  (%s)", qPrintable(mode), m, qPrintable(all.join(u' ')));
-        if (mode != u"plain" && plain > 0)
-            out << QString::asprintf("  %.2fx plain", m / plain);
-        out << '\n';
-    }
+        << frames << " frames per round, median of " << options.rounds << " rounds\n";
+    framebench::printTable(out, modes, ms);
     return 0;
 }

@@ -77,6 +77,15 @@ QQuickItem* UiHarness::find(const QString& objectName) const {
     return root() ? root()->findChild<QQuickItem*>(objectName) : nullptr;
 }
 
+QQuickItem* UiHarness::findBelow(QQuickItem* item, const QString& objectName) {
+    if (!item)
+        return nullptr;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, objectName))
+            return found;
+    return nullptr;
+}
+
 QQuickItem* UiHarness::findVisible(const QString& objectName) const {
     return findIn(m_view->contentItem(), objectName, true);
 }

@@ -30,6 +30,8 @@ public:
     QQuickItem* find(const QString& objectName) const;
     // The first match whose whole ancestry is visible (e.g. on the page at the top of the stack).
     QQuickItem* findVisible(const QString& objectName) const;
+    // An item below `item` in the visual tree (delegates of repeaters and views included).
+    static QQuickItem* findBelow(QQuickItem* item, const QString& objectName);
     template <class T> T* findAs(const QString& objectName) const { return qobject_cast<T*>(find(objectName)); }
     QQuickItem* root() const;
 

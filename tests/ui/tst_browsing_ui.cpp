@@ -27,18 +27,7 @@ namespace {
 
 QUrl sceneUrl() { return QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/BrowsingScene.qml")); }
 
-// Delegates hang in the item tree, not the object tree.
-QQuickItem* in(QQuickItem* root, const QString& name) {
-    if (!root)
-        return nullptr;
-    for (QQuickItem* child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = in(child, name))
-            return found;
-    }
-    return nullptr;
-}
+QQuickItem* in(QQuickItem* root, const QString& name) { return UiHarness::findBelow(root, name); }
 
 qreal contentX(QQuickItem* list) { return list->property("contentX").toReal(); }
 qreal maxContentX(QQuickItem* list) { return list->property("contentWidth").toReal() - list->width(); }

@@ -47,18 +47,7 @@ AccountProfile profile(bool kids) {
 // The accent blue (0x007AFF), not a grey or a dimmed picture.
 bool accentBlue(QRgb c) { return qBlue(c) > 180 && qRed(c) < 90; }
 
-// An item below `item` in the visual tree (Loader and Repeater items included).
-QQuickItem* within(QQuickItem* item, const QString& name) {
-    if (!item)
-        return nullptr;
-    for (QQuickItem* child : item->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem* found = within(child, name))
-            return found;
-    }
-    return nullptr;
-}
+QQuickItem* within(QQuickItem* item, const QString& name) { return UiHarness::findBelow(item, name); }
 
 }  // namespace
 

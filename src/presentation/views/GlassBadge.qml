@@ -1,11 +1,13 @@
 import QtQuick
 import Kavro
 
-// A small glass pill with one line of capitals (a card's type or seasons).
+// A small glass pill with one line of capitals over a picture (a card's type or seasons, the
+// billboard's "3 TEMPORADAS"). Give it the `backdrop` of the picture it sits on (see GlassPanel).
 GlassPanel {
     id: badge
     property alias text: label.text
     property real fontSize: 9
+    property int fontWeight: Font.ExtraBold
     property real letterSpacing: 0.8
     property real paddingH: 7
     property real paddingV: 3
@@ -22,7 +24,7 @@ GlassPanel {
         x: badge.paddingH
         y: badge.paddingV
         font.pixelSize: badge.fontSize
-        font.weight: Font.ExtraBold
+        font.weight: badge.fontWeight
         font.letterSpacing: badge.letterSpacing
     }
 }

@@ -101,11 +101,19 @@ Item {
                     font.weight: Font.Bold
                 }
             }
-            FrostedBadge {
+            GlassBadge {
                 objectName: "heroSeasons"
                 visible: text !== ""
                 backdrop: textGlass
+                radius: 5
+                tint: Qt.rgba(1, 1, 1, 0.1)
+                borderColor: Qt.rgba(1, 1, 1, 0.2)
                 text: HeroBillboardMetrics.seasonsBadge(heroPage.item)
+                fontSize: 10
+                fontWeight: Font.Bold
+                letterSpacing: 0.5
+                paddingH: 6
+                paddingV: 2
             }
         }
         Item { width: 1; height: heroPage.layout.badgesGap }
