@@ -12,6 +12,7 @@
 // way cards use glass), "standalone" (each badge with a blur of its own) and "bar" (the plain
 // grid under a fixed glass top bar, whose blur is redone every frame).
 #include "DevServerProcess.h"
+#include "FrameBench.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -34,6 +35,8 @@ Q_IMPORT_QML_PLUGIN(KavroPlugin)
 #include "app/KavroApp.h"
 
 namespace {
+
+using framebench::Run;
 
 // The posters, decoded once: image://posters/<n>.
 class PosterProvider : public QQuickImageProvider {
@@ -143,32 +146,13 @@ Item {
 }
 )";
 
-struct Run {
-    double msPerFrame = 0;
-    int frames = 0;
-};
-
 // Scrolls `frames` frames, `step` pixels each, and returns the mean time between frames.
 Run scroll(QQuickView& view, QQuickItem* grid, int frames, qreal step) {
     const qreal maxY = grid->property("contentHeight").toReal() - grid->height();
-    int swapped = 0;
-    const QMetaObject::Connection c = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        ++swapped;
-        qreal y = grid->property("contentY").toReal() + step;
+    return framebench::timeFrames(view, frames, [&] {
+        const qreal y = grid->property("contentY").toReal() + step;
         grid->setProperty("contentY", y > maxY ? 0 : y);
     });
-    // Settle: a few frames before timing.
-    view.update();
-    QTest::qWaitFor([&] { return swapped >= 10; }, 10000);
-    const int start = swapped;
-    QElapsedTimer timer;
-    timer.start();
-    QTest::qWaitFor([&] { return swapped - start >= frames; }, 600000);
-    Run r;
-    r.frames = swapped - start;
-    r.msPerFrame = double(timer.nsecsElapsed()) / 1e6 / std::max(1, r.frames);
-    QObject::disconnect(c);
-    return r;
 }
 
 Run runPage(const QString& mode, const QList<QImage>& posters, int frames, const QUrl& page, const QString& shot = {}) {
@@ -194,28 +178,14 @@ Run runPage(const QString& mode, const QList<QImage>& posters, int frames, const
     return run;
 }
 
-double median(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapInterval(0);  // no vsync: a frame takes as long as its work
-    QSurfaceFormat::setDefaultFormat(format);
+    framebench::prepareGraphics();
     QGuiApplication app(argc, argv);
     kavro::KavroApp::applyApplicationLook();
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("frames"), QStringLiteral("frames per round (600)"), QStringLiteral("n"), QStringLiteral("600")});
-    parser.addOption({QStringLiteral("rounds"), QStringLiteral("rounds per page (3)"), QStringLiteral("n"), QStringLiteral("3")});
-    parser.addOption({QStringLiteral("shots"), QStringLiteral("save each page's last frame of the first round here"), QStringLiteral("dir")});
-    parser.addHelpOption();
-    parser.process(app);
-    const int frames = parser.value(QStringLiteral("frames")).toInt();
-    const int rounds = parser.value(QStringLiteral("rounds")).toInt();
+    const framebench::Options options = framebench::parseOptions(app);
+    const int frames = options.frames;
 
     // The demo service draws its posters into the media folder when it starts.
     {
@@ -249,27 +219,12 @@ int main(int argc, char** argv) {
 
     const QStringList modes = {QStringLiteral("plain"), QStringLiteral("shared"), QStringLiteral("standalone"),
                                QStringLiteral("bar")};
-    QHash<QString, QList<double>> ms;
-    const QString shots = parser.value(QStringLiteral("shots"));
-    for (int round = 0; round < rounds; ++round)
-        for (const QString& mode : modes) {
-            const QString shot = round == 0 && !shots.isEmpty() ? QStringLiteral("%1/bench-glass-%2.png").arg(shots, mode) : QString();
-            ms[mode] << runPage(mode, posters, frames, page, shot).msPerFrame;
-        }
-
+    const auto ms = framebench::runRounds(modes, options, QStringLiteral("bench-glass"), [&](const QString& mode, const QString& shot) {
+        return runPage(mode, posters, frames, page, shot);
+    });
     QTextStream out(stdout);
     out << "bench_glass: 1280x720, 10 columns of 128x192 posters, one badge per card, " << frames
-        << " frames per round, median of " << rounds << " rounds\n";
-    const double plain = median(ms[QStringLiteral("plain")]);
-    for (const QString& mode : modes) {
-        const double m = median(ms[mode]);
-        QStringList all;
-        for (double v : ms[mode])
-            all << QString::number(v, 'f', 2);
-        out << QString::asprintf("%-11s %7.2f ms/frame  (%s)", qPrintable(mode), m, qPrintable(all.join(u' ')));
-        if (mode != u"plain" && plain > 0)
-            out << QString::asprintf("  %.2fx plain", m / plain);
-        out << '\n';
-    }
+        << " frames per round, median of " << options.rounds << " rounds\n";
+    framebench::printTable(out, modes, ms);
     return 0;
 }

@@ -77,6 +77,15 @@ QQuickItem* UiHarness::find(const QString& objectName) const {
     return root() ? root()->findChild<QQuickItem*>(objectName) : nullptr;
 }
 
+QQuickItem* UiHarness::findBelow(QQuickItem* item, const QString& objectName) {
+    if (!item)
+        return nullptr;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, objectName))
+            return found;
+    return nullptr;
+}
+
 QQuickItem* UiHarness::findVisible(const QString& objectName) const {
     return findIn(m_view->contentItem(), objectName, true);
 }
@@ -93,7 +102,13 @@ void UiHarness::doubleClick(QQuickItem* item) {
     QTest::mouseDClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centerOf(item));
 }
 
-void UiHarness::hover(QQuickItem* item) { moveMouse(centerOf(item)); }
+void UiHarness::hover(QQuickItem* item) {
+    // Qt drops a move to where the pointer already is (say, where the previous test's window
+    // left it), so step beside the point first.
+    const QPoint center = centerOf(item);
+    moveMouse(center + QPoint(1, 0));
+    moveMouse(center);
+}
 
 void UiHarness::moveMouse(QPoint windowPos) { QTest::mouseMove(m_view.get(), windowPos); }
 
@@ -141,9 +156,9 @@ QQuickItem* UiHarness::tab(int times, bool backwards) {
 
 QQuickItem* UiHarness::focusedItem() const { return m_view->activeFocusItem(); }
 
-void UiHarness::wheel(QQuickItem* item, QPoint angleDelta) {
+void UiHarness::wheel(QQuickItem* item, QPoint angleDelta, Qt::KeyboardModifiers modifiers) {
     const QPointF local = centerOf(item);
-    QWheelEvent event(local, m_view->mapToGlobal(local), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+    QWheelEvent event(local, m_view->mapToGlobal(local), QPoint(), angleDelta, Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
     QGuiApplication::sendEvent(m_view.get(), &event);
 }

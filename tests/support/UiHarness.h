@@ -30,6 +30,8 @@ public:
     QQuickItem* find(const QString& objectName) const;
     // The first match whose whole ancestry is visible (e.g. on the page at the top of the stack).
     QQuickItem* findVisible(const QString& objectName) const;
+    // An item below `item` in the visual tree (delegates of repeaters and views included).
+    static QQuickItem* findBelow(QQuickItem* item, const QString& objectName);
     template <class T> T* findAs(const QString& objectName) const { return qobject_cast<T*>(find(objectName)); }
     QQuickItem* root() const;
 
@@ -48,7 +50,7 @@ public:
     QQuickItem* focusedItem() const;
     // Wheel turns over an item: angleDelta in eighths of a degree (120 = one notch); y > 0 scrolls
     // up, x > 0 scrolls left.
-    void wheel(QQuickItem* item, QPoint angleDelta);
+    void wheel(QQuickItem* item, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Press on one item and release over another (or anywhere): a press that must not click.
     void pressAt(QPoint windowPos);
     void releaseAt(QPoint windowPos);

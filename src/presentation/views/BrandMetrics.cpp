@@ -44,4 +44,24 @@ QString BrandMetrics::avatarDataSource(const QString& photoUrl) {
            QString::fromLatin1(decoded.decoded.toBase64());
 }
 
+ProfileAvatarLook BrandMetrics::profileAvatarLook(const AccountProfile& profile, qreal size, bool isSelected) {
+    const ProfileAvatarPreset& preset = profile.preset();
+    ProfileAvatarLook look;
+    look.colors = preset.colors;
+    look.icon = preset.icon;
+    look.iconSize = size * 0.48;
+    if (isSelected) {
+        look.borderColor = Qt::white;
+        look.borderWidth = 2.5;
+    } else {
+        look.borderColor = profile.isKids ? QColor::fromRgba(0xFF64D2FF) : QColor::fromRgbF(1, 1, 1, 0.35f);
+        look.borderWidth = 1.2;
+    }
+    look.shadowColor = preset.colors.value(0);
+    look.shadowColor.setAlphaF(isSelected ? 0.5f : 0.3f);
+    look.shadowBlur = isSelected ? 16 : 8;
+    look.shadowSpread = isSelected ? 1.5 : 0;
+    return look;
+}
+
 }  // namespace kavro

@@ -1,23 +1,24 @@
 import QtQuick
 import Kavro
 
-// A round translucent button with one icon (back buttons, search).
+// A round glass button with one icon (back buttons, search). Given a `backdrop` it blurs what
+// lies beneath (see GlassPanel); otherwise it shows its tint alone.
 Pressable {
     id: button
     property string icon
     property real iconSize: 18
+    property GlassBackdrop backdrop: null
 
     width: 38
     height: 38
-    cornerRadius: 19
+    cornerRadius: width / 2
 
-    Rectangle {
+    GlassPanel {
         anchors.fill: parent
-        radius: 19
-        color: button.hovered || button.activeFocus ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0, 0, 0, 0.45)
-        border.width: 0.8
-        border.color: Qt.rgba(1, 1, 1, 0.18)
-        Behavior on color { ColorAnimation { duration: 140 } }
+        backdrop: button.backdrop
+        radius: button.cornerRadius
+        tint: button.hovered || button.activeFocus ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0, 0, 0, 0.45)
+        Behavior on tint { ColorAnimation { duration: 140 } }
     }
     Icon {
         anchors.centerIn: parent

@@ -1,18 +1,28 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Kavro
 
 // A text button, optionally with an icon. Styles: Solid (white, black text: the main action),
-// Outlined (translucent with a light border), Accent (the theme's blue).
+// Outlined (translucent with a light border), Accent (the theme's blue), Glass (dark glass, as
+// the pieces of a bar) and Frosted (light glass). The glass styles blur what lies beneath when
+// given a `backdrop` (see GlassPanel), else they show their tint alone.
 Pressable {
     id: button
-    enum Style { Solid, Outlined, Accent }
+    enum Style { Solid, Outlined, Accent, Glass, Frosted }
     property int style: KavroButton.Outlined
     property string text
     property string icon
     property real fontSize: 15
+    property int fontWeight: Font.DemiBold
+    property real iconSize: 18
+    property real horizontalPadding: 20
+    property GlassBackdrop backdrop: null
+    // A soft shadow under the button.
+    property bool elevated: false
     readonly property color labelColor: style === KavroButton.Solid ? "black" : "white"
+    readonly property bool glass: style === KavroButton.Glass || style === KavroButton.Frosted
 
-    implicitWidth: row.implicitWidth + 40
+    implicitWidth: row.implicitWidth + 2 * horizontalPadding
     implicitHeight: 46
     cornerRadius: 14
     accessibleName: text
@@ -20,7 +30,18 @@ Pressable {
     scale: pressed ? 0.98 : 1
     Behavior on scale { NumberAnimation { duration: 120 } }
 
+    RectangularGlow {
+        visible: button.elevated
+        anchors.fill: parent
+        anchors.topMargin: 3
+        anchors.bottomMargin: -3
+        glowRadius: 8
+        spread: 0
+        cornerRadius: button.cornerRadius + glowRadius
+        color: Qt.rgba(0, 0, 0, 0.35)
+    }
     Rectangle {
+        visible: !button.glass
         anchors.fill: parent
         radius: button.cornerRadius
         color: button.style === KavroButton.Solid ? (button.pressed ? "#DDDDDD" : "white")
@@ -30,6 +51,18 @@ Pressable {
         border.color: Qt.rgba(1, 1, 1, 0.22)
         Behavior on color { ColorAnimation { duration: 140 } }
     }
+    GlassPanel {
+        visible: button.glass
+        anchors.fill: parent
+        backdrop: button.glass ? button.backdrop : null
+        radius: button.cornerRadius
+        tint: button.style === KavroButton.Frosted
+              ? (button.hovered || button.activeFocus ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(1, 1, 1, 0.12))
+              : (button.hovered || button.activeFocus ? Qt.rgba(1, 1, 1, 0.2) : Qt.rgba(0, 0, 0, 0.45))
+        borderColor: button.style === KavroButton.Frosted ? Qt.rgba(1, 1, 1, 0.25) : Qt.rgba(1, 1, 1, 0.18)
+        borderWidth: button.style === KavroButton.Frosted ? 1 : 0.8
+        Behavior on tint { ColorAnimation { duration: 140 } }
+    }
     Row {
         id: row
         anchors.centerIn: parent
@@ -37,7 +70,7 @@ Pressable {
         Icon {
             visible: button.icon !== ""
             anchors.verticalCenter: parent.verticalCenter
-            width: 18; height: 18; size: 18
+            width: button.iconSize; height: button.iconSize; size: button.iconSize
             name: button.icon
             color: button.labelColor
         }
@@ -47,7 +80,7 @@ Pressable {
             text: button.text
             color: button.labelColor
             font.pixelSize: button.fontSize
-            font.weight: Font.DemiBold
+            font.weight: button.fontWeight
         }
     }
 }

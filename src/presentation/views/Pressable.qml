@@ -2,8 +2,9 @@ import QtQuick
 import Kavro
 
 // Base of every button and card: hover, press, keyboard focus (Tab), activation (clicked) by mouse,
-// Enter, Return or Space (once per key press; auto-repeat is swallowed), a focus ring and an
-// accessible role and name.
+// Enter, Return, Select or Space (once per key press; auto-repeat is swallowed), a focus ring and
+// an accessible role and name. Controls that sit on the control and take their own clicks (a
+// card's remove button) go in `overlay`, above the control's own mouse area.
 Item {
     id: control
     property string accessibleName
@@ -13,6 +14,7 @@ Item {
     readonly property bool pressed: area.pressed || keyDown
     property bool keyDown: false
     default property alias content: body.data
+    property alias overlay: overlayLayer.data
     signal clicked()
 
     activeFocusOnTab: enabled
@@ -24,7 +26,8 @@ Item {
     Accessible.onPressAction: control.clicked()
 
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space
+            || event.key === Qt.Key_Select) {
             event.accepted = true
             if (!event.isAutoRepeat) {
                 control.keyDown = true
@@ -33,7 +36,8 @@ Item {
         }
     }
     Keys.onReleased: (event) => {
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space
+            || event.key === Qt.Key_Select) {
             event.accepted = true
             if (!event.isAutoRepeat)
                 control.keyDown = false
@@ -57,5 +61,9 @@ Item {
         enabled: control.enabled
         cursorShape: Qt.PointingHandCursor
         onClicked: control.clicked()
+    }
+    Item {
+        id: overlayLayer
+        anchors.fill: parent
     }
 }

@@ -1,0 +1,167 @@
+import QtQuick
+import Kavro
+
+// The body shared by the browsing cards: a dark rounded box whose border and shadows follow the
+// card's raised look (pointer or keyboard focus, over 220 ms); inside it the picture, clipped to
+// the inner corners, under a gloss band at the top and a scrim that darkens the bottom (and over
+// those, `pictureOverlay`); while raised, a glass play circle in the middle. A card without a
+// picture shows a dark box with a film strip. Badges and texts go inside, over all of it.
+Item {
+    id: frame
+
+    default property alias content: contentLayer.data
+    // Drawn inside the rounded picture, over the gloss (a progress bar along the bottom edge).
+    property alias pictureOverlay: pictureExtras.data
+
+    property bool highlighted: false
+    property string url
+    property int memCacheWidth: 360
+    property int memCacheHeight: 540
+    property Component placeholder: null
+
+    property real outerRadius: 16
+    property real imageRadius: 15
+    property real glossHeight: 40
+    property real glossRestOpacity: 0.15
+    property real scrimClearUntil: 0.45
+    property real scrimMidAt: 0.75
+    property real scrimEndAlpha: 0.98
+
+    property real restShadowAlpha: 0.55
+    property real restShadowBlur: 14
+    property real restShadowOffsetY: 4
+    property real glowBlur: 28
+    property real glowSpread: 2
+    property real glowOffsetY: 6
+    property color accentGlowColor: Qt.rgba(0, 0.478, 1, 0.25)
+    property real accentGlowBlur: 40
+    property real accentGlowSpread: 4
+
+    property real playDiameter: 46
+    property real playIconSize: 19
+    property real playIconNudge: 1.5
+
+    // What the picture area draws, for glass badges over it.
+    readonly property Item pictureDrawing: picture.drawing
+    // 0 at rest, 1 raised.
+    property real raise: highlighted ? 1 : 0
+    Behavior on raise { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+
+    BoxShadow {
+        opacity: 1 - frame.raise
+        color: Qt.rgba(0, 0, 0, frame.restShadowAlpha)
+        blur: frame.restShadowBlur
+        offsetY: frame.restShadowOffsetY
+        boxRadius: frame.outerRadius
+    }
+    BoxShadow {
+        objectName: "cardGlow"
+        opacity: frame.raise
+        color: Qt.rgba(1, 1, 1, 0.35)
+        blur: frame.glowBlur
+        grow: frame.glowSpread
+        offsetY: frame.glowOffsetY
+        boxRadius: frame.outerRadius
+    }
+    BoxShadow {
+        opacity: frame.raise
+        color: frame.accentGlowColor
+        blur: frame.accentGlowBlur
+        grow: frame.accentGlowSpread
+        boxRadius: frame.outerRadius
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: frame.outerRadius
+        color: "#141416"
+    }
+
+    RoundedClip {
+        id: picture
+        anchors.fill: parent
+        anchors.margins: 0.8
+        radius: frame.imageRadius
+
+        KavroNetworkImage {
+            objectName: "cardPicture"
+            anchors.fill: parent
+            visible: frame.url !== ""
+            url: frame.url
+            memCacheWidth: frame.memCacheWidth
+            memCacheHeight: frame.memCacheHeight
+            placeholder: frame.placeholder
+            fadeDuration: 250
+        }
+        Rectangle {
+            objectName: "cardNoPicture"
+            anchors.fill: parent
+            visible: frame.url === ""
+            color: "#0A0A0C"
+            Icon { anchors.centerIn: parent; name: "film"; size: 36; color: "#8E8E93" }
+        }
+        Rectangle {
+            width: parent.width
+            height: frame.glossHeight
+            opacity: frame.glossRestOpacity + (0.35 - frame.glossRestOpacity) * frame.raise
+            gradient: Gradient {
+                GradientStop { position: 0; color: "white" }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: frame.scrimClearUntil; color: "transparent" }
+                GradientStop { position: frame.scrimMidAt; color: Qt.rgba(0, 0, 0, 0.6) }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, frame.scrimEndAlpha) }
+            }
+        }
+        // Over the scrim: a progress bar keeps its full colour.
+        Item {
+            id: pictureExtras
+            anchors.fill: parent
+        }
+    }
+
+
+    Loader {
+        objectName: "cardPlayCircle"
+        anchors.centerIn: parent
+        active: frame.highlighted
+        sourceComponent: GlassPanel {
+            width: frame.playDiameter
+            height: frame.playDiameter
+            radius: frame.playDiameter / 2
+            source: picture.drawing
+            tint: Qt.rgba(1, 1, 1, 0.18)
+            borderColor: Qt.rgba(1, 1, 1, 0.35)
+            borderWidth: 1
+            shadowColor: Qt.rgba(0, 0, 0, 0.35)
+            shadowBlur: 6
+            shadowOffsetY: 0
+            Icon {
+                anchors.centerIn: parent
+                anchors.horizontalCenterOffset: frame.playIconNudge
+                name: "play"
+                size: frame.playIconSize
+                color: "white"
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: frame.outerRadius
+        color: "transparent"
+        border.width: 0.8 + 1.2 * frame.raise
+        border.color: Qt.rgba(1, 1, 1, 0.16 + 0.84 * frame.raise)
+        antialiasing: true
+    }
+
+    Item {
+        id: contentLayer
+        anchors.fill: parent
+    }
+}
