@@ -6,8 +6,9 @@ import Kavro
 Pressable {
     id: card
     property real focusScale: 1.05
+    property int scaleDuration: 180
     cornerRadius: AppleTvTheme.darkTheme.cardRadius
     scale: pressed ? 0.97 : (hovered || activeFocus ? focusScale : 1)
     z: hovered || activeFocus ? 1 : 0
-    Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Behavior on scale { NumberAnimation { duration: card.scaleDuration; easing.type: Easing.OutCubic } }
 }

@@ -1,0 +1,260 @@
+#include "TestMain.h"
+#include "DevServerProcess.h"
+#include "ScreenFixture.h"
+#include "UiHarness.h"
+#include "../../devserver/tests/HttpClient.h"
+
+#include "app/Navigator.h"
+#include "data/models/AccountProfile.h"
+#include "data/models/UserProfile.h"
+#include "platform/Clipboard.h"
+#include "presentation/screens/login/LoginScreenState.h"
+#include "presentation/screens/profiles/ProfilePickerScreenState.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrlQuery>
+
+using namespace kavro;
+
+// The login page and the profile picker in a real window against the demo service.
+class AccountPagesUiTest : public QObject {
+    Q_OBJECT
+
+    DevServerProcess m_server;
+
+    // Approves a pending QR session or device code on the service's /dev page, as a person would.
+    bool approve(const QString& kind, const QString& id) {
+        HttpClient browser(m_server.baseUrlString(), {});
+        browser.sendApiKey = false;
+        const HttpReply page = browser.get(QStringLiteral("/dev"));
+        static const QRegularExpression nonceRe(QStringLiteral("name=nonce value=\"([^\"]+)\""));
+        const QString nonce = nonceRe.match(QString::fromUtf8(page.body)).captured(1);
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("kind"), kind);
+        form.addQueryItem(QStringLiteral("id"), id);
+        form.addQueryItem(QStringLiteral("user"), QStringLiteral("regular"));
+        form.addQueryItem(QStringLiteral("nonce"), nonce);
+        const HttpReply r = browser.postRaw(QStringLiteral("/dev/approve"), form.toString(QUrl::FullyEncoded).toUtf8(),
+                                            {{"Content-Type", "application/x-www-form-urlencoded"}});
+        return r.status == 303 || r.status == 200;
+    }
+
+    static LoginScreenState* loginState(UiHarness& h) {
+        QQuickItem* page = h.findVisible(QStringLiteral("loginScreen"));
+        return page ? page->property("screenState").value<LoginScreenState*>() : nullptr;
+    }
+    static ProfilePickerScreenState* pickerState(UiHarness& h) {
+        QQuickItem* page = h.findVisible(QStringLiteral("profilePickerScreen"));
+        return page ? page->property("screenState").value<ProfilePickerScreenState*>() : nullptr;
+    }
+    static bool ready(LoginScreenState* s) { return s && !s->isLoadingQr() && !s->isLoadingCode(); }
+
+    // The app with a page pushed on it; the result arrives in `result` when the page closes.
+    void pushOver(UiHarness& h, ScreenFixture& f, Navigator::Page page, std::optional<QVariant>& result) {
+        QVERIFY(h.loadApp());
+        auto task = [](Navigator::Page p, QVariantMap props, std::optional<QVariant>* out) -> QCoro::Task<void> {
+            const QVariant closedWith = co_await Navigator::instance()->push(p, props);
+            out->emplace(closedWith);
+        }(page, QVariantMap{{QStringLiteral("services"), QVariant::fromValue(f.services())}}, &result);
+        Q_UNUSED(task);
+        QTRY_VERIFY(!h.find(QStringLiteral("pageStack"))->property("busy").toBool());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("KAVRO_TEST_RUN", "1");
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        AppSettings s = ApiConstants::settings();
+        s.baseUrl = m_server.baseUrlString();
+        s.botHandle = QStringLiteral("@KavroBot");
+        s.activationWebAddress = m_server.baseUrlString() + QStringLiteral("/activar");
+        ApiConstants::setSettings(s);
+    }
+
+    void segmentsAtTwoSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("split");
+        QTest::newRow("1280x720") << QSize(1280, 720) << true;
+        QTest::newRow("800x600") << QSize(800, 600) << false;
+    }
+
+    void segmentsAtTwoSizes() {
+        QFETCH(QSize, size);
+        QFETCH(bool, split);
+        ScreenFixture f;
+        f.pointAt(m_server.baseUrlString());
+        UiHarness h(size);
+        QVERIFY(h.loadPage(Navigator::pageUrl(Navigator::Page::Login), {{"services", QVariant::fromValue(f.services())}}));
+        LoginScreenState* state = loginState(h);
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(ready(state), 10000);
+        QCOMPARE(h.findVisible("loginSplit") != nullptr, split);
+        QCOMPARE(h.findVisible("loginSingle") != nullptr, !split);
+        const QStringList names{"qr", "code", "token"};
+        for (int i = 0; i < 3; ++i) {
+            h.click(h.findVisible(QStringLiteral("loginSegment%1").arg(i)));
+            QTRY_COMPARE(state->selectedMethod(), i);
+            const QString hero = QStringList{"qr_hero", "code_hero", "token_hero"}.at(i);
+            QTRY_COMPARE(h.find(hero)->opacity(), 1.0);
+            for (const QString& other : {"qr_hero", "code_hero", "token_hero"})
+                if (other != hero)
+                    QTRY_VERIFY(!h.find(other)->isVisible());
+            QTRY_COMPARE(h.findVisible("loginSegmentPill")->x(), 4 + i * (h.findVisible("loginSegments")->width() - 8) / 3);
+            if (i == 2)
+                QVERIFY(h.findVisible("loginTokenField"));
+            h.screenshot(QStringLiteral("login-%1-%2x%3").arg(names[i]).arg(size.width()).arg(size.height()));
+        }
+        // The code boxes hold the service's code.
+        QCOMPARE(state->codeCharacters().size(), state->activationCode().size());
+    }
+
+    // The QR is drawn here: it reads back as the session's link, and no request carried it.
+    void qrIsDrawnLocallyAndReadsBack() {
+        const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        QVERIFY2(!zbarimg.isEmpty(), "zbarimg (zbar-tools) is installed by scripts/bootstrap");
+        ScreenFixture f;
+        f.pointAt(m_server.baseUrlString());
+        UiHarness h({1280, 720});
+        QVERIFY(h.loadPage(Navigator::pageUrl(Navigator::Page::Login), {{"services", QVariant::fromValue(f.services())}}));
+        LoginScreenState* state = loginState(h);
+        QTRY_VERIFY_WITH_TIMEOUT(ready(state), 10000);
+        QVERIFY(state->qrLink().contains(QStringLiteral("start=login_")));
+        QTRY_VERIFY(h.findVisible("loginQrCode"));
+        const QString shot = h.screenshot(QStringLiteral("login-qr-decode"));
+        QProcess zbar;
+        zbar.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), shot});
+        QVERIFY(zbar.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), state->qrLink());
+        QVERIFY2(!m_server.logText().contains(QStringLiteral("create-qr-code")), qPrintable(m_server.logText()));
+    }
+
+    void approvalSignsInWhileAnotherSegmentShows_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("QR approved, token shown") << "qr" << 2;
+        QTest::newRow("TV code approved, QR shown") << "code" << 0;
+    }
+
+    void approvalSignsInWhileAnotherSegmentShows() {
+        QFETCH(QString, kind);
+        QFETCH(int, shown);
+        ScreenFixture f;
+        f.pointAt(m_server.baseUrlString());
+        UiHarness h({1280, 720});
+        std::optional<QVariant> result;
+        pushOver(h, f, Navigator::Page::Login, result);
+        LoginScreenState* state = loginState(h);
+        QTRY_VERIFY_WITH_TIMEOUT(ready(state), 10000);
+        h.click(h.findVisible(QStringLiteral("loginSegment%1").arg(shown)));
+        QTRY_COMPARE(state->selectedMethod(), shown);
+        QVERIFY(approve(kind, kind == u"qr" ? *state->qrSessionId() : state->activationCode()));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible("loginSuccess"), 10000);
+        QCOMPARE(h.findVisible("loginSuccessText")->property("text").toString(), QStringLiteral("Bienvenido a KAVRO, Lucía."));
+        if (kind == u"qr")
+            h.screenshot(QStringLiteral("login-success"));
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->value<UserProfile>().firstName, QStringLiteral("Lucía"));
+        QVERIFY(ScreenFixture::await(f.api().getSavedToken()).value().has_value());
+    }
+
+    // A demo token pasted with spaces and a line break signs in.
+    void pastedTokenSignsIn() {
+        ScreenFixture f;
+        f.pointAt(m_server.baseUrlString());
+        UiHarness h({1280, 720});
+        std::optional<QVariant> result;
+        pushOver(h, f, Navigator::Page::Login, result);
+        LoginScreenState* state = loginState(h);
+        QVERIFY(state);
+        h.click(h.findVisible("loginSegment2"));
+        QTRY_VERIFY(h.findVisible("loginPasteButton"));
+        const QString token = m_server.demoToken(DevServerProcess::DemoUser::Vip);
+        Clipboard::setText(QStringLiteral("  ") + token + QStringLiteral(" \n"));
+        h.click(h.findVisible("loginPasteButton"));
+        QTRY_COMPARE(h.findVisible("loginTokenField")->property("text").toString(), token);
+        h.click(h.findVisible("loginTokenButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QCOMPARE(ScreenFixture::await(f.api().getSavedToken()).value(), std::optional<QString>(token));
+    }
+
+    void emptyTokenShowsTheMessage() {
+        ScreenFixture f;
+        f.pointAt(m_server.baseUrlString());
+        UiHarness h({800, 600});
+        QVERIFY(h.loadPage(Navigator::pageUrl(Navigator::Page::Login), {{"services", QVariant::fromValue(f.services())}}));
+        h.click(h.findVisible("loginSegment2"));
+        QTRY_VERIFY(h.findVisible("loginTokenField"));
+        h.click(h.findVisible("loginTokenField"));
+        h.key(Qt::Key_Return);
+        QTRY_VERIFY(h.findVisible("loginTokenError"));
+        QCOMPARE(h.findVisible("loginTokenError")->property("text").toString(), QStringLiteral("Ingresa un token de acceso válido"));
+        h.screenshot(QStringLiteral("login-token-error-800x600"));
+    }
+
+    // The picker against the regular demo account (two profiles, one of them for kids).
+    void pickerAgainstTheDemoAccount() {
+        ScreenFixture f;
+        f.pointAt(m_server.baseUrlString());
+        QVERIFY(ScreenFixture::await(f.api().saveToken(m_server.demoToken(DevServerProcess::DemoUser::Regular))).value_or(false));
+        UiHarness h({1280, 720});
+        std::optional<QVariant> result;
+        pushOver(h, f, Navigator::Page::ProfilePicker, result);
+        ProfilePickerScreenState* state = pickerState(h);
+        QVERIFY(state);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isLoading() && h.findVisible("profileTile0"), 10000);
+        const int start = state->profiles()->count();
+        QVERIFY(start >= 2);
+        h.screenshot(QStringLiteral("picker-1280x720"));
+
+        h.click(h.findVisible("pickerManageButton"));
+        QTRY_VERIFY(h.findVisible("profileEditDisc"));
+        h.screenshot(QStringLiteral("picker-manage-1280x720"));
+
+        // Up to five; the kids switch stays off (the account has its kids profile already).
+        const QStringList names{"Abuela", "Invitado", "Sala"};
+        for (int added = 0; start + added < ProfilePickerScreenState::kMaxProfiles; ++added) {
+            QTRY_VERIFY(h.findVisible("addProfileTile"));
+            h.click(h.findVisible("addProfileTile"));
+            QTRY_VERIFY(h.findVisible("profileNameField") && h.findVisible("profileNameField")->hasActiveFocus());
+            QVERIFY(!h.findVisible("profileKidsSwitch")->isEnabled());
+            h.click(h.findVisible("profileKidsSwitch"));
+            QVERIFY(!state->sheetKids());
+            if (added == 0)
+                h.screenshot(QStringLiteral("picker-create-sheet"));
+            h.typeText(names.at(added));
+            h.click(h.findVisible("profileSheetSave"));
+            QTRY_VERIFY_WITH_TIMEOUT(state->profiles()->count() == start + added + 1 && !state->isLoading(), 10000);
+        }
+        QTRY_VERIFY(!h.findVisible("addProfileTile"));
+        h.screenshot(QStringLiteral("picker-five-profiles"));
+
+        // Edit the last one, then delete it from its sheet.
+        const int last = state->profiles()->count() - 1;
+        QTRY_VERIFY(!h.find("profileSheet")->property("visible").toBool());
+        h.click(h.findVisible(QStringLiteral("profileTile%1").arg(last)));
+        QTRY_VERIFY(h.findVisible("profileSheetDelete"));
+        QTRY_COMPARE(h.findVisible("profileSheet")->property("opened").toBool(), true);
+        h.screenshot(QStringLiteral("picker-edit-sheet"));
+        h.click(h.findVisible("profileSheetDelete"));
+        QTRY_VERIFY(h.findVisible("deleteProfileConfirm"));
+        QTRY_COMPARE(h.view().findChild<QObject*>("deleteProfileDialog")->property("opened").toBool(), true);
+        h.screenshot(QStringLiteral("picker-delete-dialog"));
+        h.click(h.findVisible("deleteProfileConfirm"));
+        QTRY_VERIFY_WITH_TIMEOUT(state->profiles()->count() == ProfilePickerScreenState::kMaxProfiles - 1 && !state->isLoading(), 10000);
+        QTRY_VERIFY(h.findVisible("addProfileTile"));
+
+        // Leave manage mode and choose the second profile: the page closes with it.
+        h.click(h.findVisible("pickerManageButton"));
+        QTRY_VERIFY(!h.findVisible("profileEditDisc"));
+        const AccountProfile chosen = state->profileList().at(1);
+        h.click(h.findVisible("profileTile1"));
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QCOMPARE(result->value<AccountProfile>().id, chosen.id);
+        QCOMPARE(f.profiles().activeProfileId(), std::optional<QString>(chosen.id));
+    }
+};
+
+KAVRO_TEST_MAIN(AccountPagesUiTest)
+#include "tst_account_pages_ui.moc"
