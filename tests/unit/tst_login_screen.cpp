@@ -4,6 +4,7 @@
 #include "data/services/ApiService.h"
 #include "platform/Clipboard.h"
 #include "presentation/screens/login/LoginScreenState.h"
+#include "presentation/views/QrCodeItem.h"
 
 #include <QSignalSpy>
 
@@ -351,6 +352,36 @@ private Q_SLOTS:
         QTRY_VERIFY(!t.state.isShown());  // closed after the welcome
         QCOMPARE(t.storedToken(), std::optional<QString>(QStringLiteral("tok-qr")));
         QCOMPARE(t.state.authenticatedUser()->firstName, QStringLiteral("Lucía"));
+    }
+
+    // The QR is drawn in whole device pixels per module at any ratio: every pixel is pure ink or
+    // paper and each module reads back as encoded.
+    void qrDrawnCrisp_data() {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("ratio 1") << 192;
+        QTest::newRow("ratio 1.25") << 240;
+        QTest::newRow("ratio 1.5") << 288;
+        QTest::newRow("ratio 2") << 384;
+        QTest::newRow("odd size") << 193;
+    }
+
+    void qrDrawnCrisp() {
+        QFETCH(int, pixels);
+        const QrMatrix matrix = QrCodeItem::encode(QStringLiteral("https://t.me/KavroBot?start=login_3f9c2a7e"));
+        QVERIFY(!matrix.isEmpty());
+        const QImage image = QrCodeItem::render(matrix, QSize(pixels, pixels));
+        QCOMPARE(image.size(), QSize(pixels, pixels));
+        const int cell = pixels / matrix.size;
+        const int offset = (pixels - cell * matrix.size) / 2;
+        for (int y = 0; y < pixels; ++y)
+            for (int x = 0; x < pixels; ++x) {
+                const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+                QVERIFY2(p == 0 || p == 0xFFFFFF, qPrintable(QStringLiteral("grey at %1,%2").arg(x).arg(y)));
+                const int mx = (x - offset) / cell, my = (y - offset) / cell;
+                const bool inside = x >= offset && y >= offset && mx < matrix.size && my < matrix.size;
+                QCOMPARE(p == 0, inside && matrix.isDark(mx, my));
+            }
+        QVERIFY(QrCodeItem::encode(QString()).isEmpty());
     }
 
     void paste_data() {
