@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <boost/json/parse.hpp>
+
 using namespace kavro;
 using namespace std::chrono_literals;
 
@@ -20,7 +22,7 @@ const QByteArray kCodeCheck = "/api/auth/activate/check";
 const QByteArray kToken = "/api/auth/token";
 
 QByteArray signedIn(const QByteArray& token, const QByteArray& name) {
-    return R"({"status":"authenticated","token":")" + token + R"(","user":{"first_name":")" + name + R"("}})";
+    return "{\"status\":\"authenticated\",\"token\":\"" + token + "\",\"user\":{\"first_name\":\"" + name + "\"}}";
 }
 
 ScriptedResponse held(const QByteArray& body) {
@@ -260,8 +262,8 @@ private Q_SLOTS:
                 return std::nullopt;
             ++generated;
             const QByteArray id = "s" + QByteArray::number(generated);
-            return ScriptedResponse::json(R"({"session_id":")" + id + R"(","qr_link":"https://t.me/b?start=login_)" + id +
-                                          R"(","expires_in":1})");
+            return ScriptedResponse::json("{\"session_id\":\"" + id + "\",\"qr_link\":\"https://t.me/b?start=login_" + id +
+                                          "\",\"expires_in\":1}");
         });
         t.state.start();
         QTRY_COMPARE(t.state.qrLink(), QStringLiteral("https://t.me/b?start=login_s1"));
@@ -324,7 +326,7 @@ private Q_SLOTS:
     // Enter again while a check runs starts no second check; a success signs in once.
     void oneTokenCheckAtATime() {
         LoginFixture t(1h);
-        t.f.server().on("POST", kToken, held(R"({"user":{"first_name":"Mateo"}})"));
+        t.f.server().on("POST", kToken, held(R"({"authenticated":true,"user":{"first_name":"Mateo"}})"));
         t.state.setTokenText(QStringLiteral("  kvr_bueno \n"));
         t.state.loginWithDirectToken();
         QTRY_COMPARE(t.f.server().heldCount(), 1);

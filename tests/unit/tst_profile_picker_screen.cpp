@@ -89,7 +89,7 @@ struct PickerFixture {
             out << p.name + (p.isKids ? QStringLiteral("*") : QString());
         return out;
     }
-    int changes() const {
+    int changes() {
         int n = 0;
         for (const RecordedRequest& r : f.server().requests())
             n += r.method != "GET";
