@@ -98,7 +98,7 @@ private Q_SLOTS:
             QTRY_COMPARE(state->selectedMethod(), i);
             const QString hero = QStringList{"qr_hero", "code_hero", "token_hero"}.at(i);
             QTRY_COMPARE(h.find(hero)->opacity(), 1.0);
-            for (const QString& other : {"qr_hero", "code_hero", "token_hero"})
+            for (const char* other : {"qr_hero", "code_hero", "token_hero"})
                 if (other != hero)
                     QTRY_VERIFY(!h.find(other)->isVisible());
             QTRY_COMPARE(h.findVisible("loginSegmentPill")->x(), 4 + i * (h.findVisible("loginSegments")->width() - 8) / 3);
@@ -217,6 +217,7 @@ private Q_SLOTS:
         for (int added = 0; start + added < ProfilePickerScreenState::kMaxProfiles; ++added) {
             QTRY_VERIFY(h.findVisible("addProfileTile"));
             h.click(h.findVisible("addProfileTile"));
+            QTRY_VERIFY(h.view().findChild<QObject*>("profileSheet")->property("opened").toBool());
             QTRY_VERIFY(h.findVisible("profileNameField") && h.findVisible("profileNameField")->hasActiveFocus());
             QVERIFY(!h.findVisible("profileKidsSwitch")->isEnabled());
             h.click(h.findVisible("profileKidsSwitch"));
@@ -232,10 +233,10 @@ private Q_SLOTS:
 
         // Edit the last one, then delete it from its sheet.
         const int last = state->profiles()->count() - 1;
-        QTRY_VERIFY(!h.find("profileSheet")->property("visible").toBool());
+        QTRY_VERIFY(!h.view().findChild<QObject*>("profileSheet")->property("visible").toBool());
         h.click(h.findVisible(QStringLiteral("profileTile%1").arg(last)));
         QTRY_VERIFY(h.findVisible("profileSheetDelete"));
-        QTRY_COMPARE(h.findVisible("profileSheet")->property("opened").toBool(), true);
+        QTRY_COMPARE(h.view().findChild<QObject*>("profileSheet")->property("opened").toBool(), true);
         h.screenshot(QStringLiteral("picker-edit-sheet"));
         h.click(h.findVisible("profileSheetDelete"));
         QTRY_VERIFY(h.findVisible("deleteProfileConfirm"));

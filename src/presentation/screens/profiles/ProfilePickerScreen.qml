@@ -36,7 +36,7 @@ Rectangle {
         }
 
         // The free height goes 1 : 2 above the title and between the content and the button.
-        readonly property real freeHeight: Math.max(0, height - 64 - titleBlock.height - contentBlock.height - manageButton.height - 36)
+        readonly property real freeHeight: Math.max(0, height - 64 - titleBlock.height - 40 - contentBlock.height - manageButton.height - 36)
 
         Column {
             id: titleBlock

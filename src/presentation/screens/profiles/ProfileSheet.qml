@@ -134,7 +134,7 @@ Popup {
                             required property int index
                             readonly property bool isSelected: sheet.screenState.sheetAvatar === item.id
                             objectName: "avatarChoice" + index
-                            width: 72
+                            width: 66
                             height: 52 + 8 + presetName.implicitHeight
                             cornerRadius: 26
                             showFocusRing: false
@@ -153,7 +153,8 @@ Popup {
                                 y: 60
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
-                                elide: Text.ElideRight
+                                wrapMode: Text.WordWrap
+                                maximumLineCount: 2
                                 text: choice.item.name
                                 color: choice.isSelected ? "white" : Qt.rgba(1, 1, 1, 0.5)
                                 font.pixelSize: 11
