@@ -130,16 +130,21 @@ private Q_SLOTS:
         QVERIFY2(!m_server.logText().contains(QStringLiteral("create-qr-code")), qPrintable(m_server.logText()));
     }
 
-    void approvalSignsInWhileAnotherSegmentShows_data() {
-        QTest::addColumn<QString>("kind");
+    // Each way in signs in and closes the page with the user: an approval on /dev while another
+    // segment shows, or a demo token pasted with spaces and a line break around it.
+    void signInClosesWithTheUser_data() {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<int>("shown");
-        QTest::newRow("QR approved, token shown") << "qr" << 2;
-        QTest::newRow("TV code approved, QR shown") << "code" << 0;
+        QTest::addColumn<QString>("name");
+        QTest::newRow("QR approved, token shown") << "qr" << 2 << "Lucía";
+        QTest::newRow("TV code approved, QR shown") << "code" << 0 << "Lucía";
+        QTest::newRow("token pasted") << "token" << 2 << "Valentina";
     }
 
-    void approvalSignsInWhileAnotherSegmentShows() {
-        QFETCH(QString, kind);
+    void signInClosesWithTheUser() {
+        QFETCH(QString, way);
         QFETCH(int, shown);
+        QFETCH(QString, name);
         ScreenFixture f;
         f.pointAt(m_server.baseUrlString());
         UiHarness h({1280, 720});
@@ -149,34 +154,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ready(state), 10000);
         h.click(h.findVisible(QStringLiteral("loginSegment%1").arg(shown)));
         QTRY_COMPARE(state->selectedMethod(), shown);
-        QVERIFY(approve(kind, kind == u"qr" ? *state->qrSessionId() : state->activationCode()));
+        QString token;
+        if (way == u"token") {
+            token = m_server.demoToken(DevServerProcess::DemoUser::Vip);
+            QTRY_VERIFY(h.findVisible("loginPasteButton"));
+            Clipboard::setText(QStringLiteral("  ") + token + QStringLiteral(" \n"));
+            h.click(h.findVisible("loginPasteButton"));
+            QTRY_COMPARE(h.findVisible("loginTokenField")->property("text").toString(), token);
+            h.click(h.findVisible("loginTokenButton"));
+        } else {
+            QVERIFY(approve(way, way == u"qr" ? *state->qrSessionId() : state->activationCode()));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(h.findVisible("loginSuccess"), 10000);
-        QCOMPARE(h.findVisible("loginSuccessText")->property("text").toString(), QStringLiteral("Bienvenido a KAVRO, Lucía."));
-        if (kind == u"qr")
+        QCOMPARE(h.findVisible("loginSuccessText")->property("text").toString(),
+                 QStringLiteral("Bienvenido a KAVRO, ") + name + u'.');
+        if (way == u"qr")
             h.screenshot(QStringLiteral("login-success"));
         QTRY_VERIFY(result.has_value());
-        QCOMPARE(result->value<UserProfile>().firstName, QStringLiteral("Lucía"));
-        QVERIFY(ScreenFixture::await(f.api().getSavedToken()).value().has_value());
-    }
-
-    // A demo token pasted with spaces and a line break signs in.
-    void pastedTokenSignsIn() {
-        ScreenFixture f;
-        f.pointAt(m_server.baseUrlString());
-        UiHarness h({1280, 720});
-        std::optional<QVariant> result;
-        pushOver(h, f, Navigator::Page::Login, result);
-        LoginScreenState* state = loginState(h);
-        QVERIFY(state);
-        h.click(h.findVisible("loginSegment2"));
-        QTRY_VERIFY(h.findVisible("loginPasteButton"));
-        const QString token = m_server.demoToken(DevServerProcess::DemoUser::Vip);
-        Clipboard::setText(QStringLiteral("  ") + token + QStringLiteral(" \n"));
-        h.click(h.findVisible("loginPasteButton"));
-        QTRY_COMPARE(h.findVisible("loginTokenField")->property("text").toString(), token);
-        h.click(h.findVisible("loginTokenButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
-        QCOMPARE(ScreenFixture::await(f.api().getSavedToken()).value(), std::optional<QString>(token));
+        QCOMPARE(result->value<UserProfile>().firstName, name);
+        const std::optional<QString> stored = ScreenFixture::await(f.api().getSavedToken()).value_or(std::nullopt);
+        QVERIFY(stored.has_value());
+        if (!token.isEmpty())
+            QCOMPARE(*stored, token);
     }
 
     void emptyTokenShowsTheMessage() {
@@ -216,6 +215,7 @@ private Q_SLOTS:
         const QStringList names{"Abuela", "Invitado", "Sala"};
         for (int added = 0; start + added < ProfilePickerScreenState::kMaxProfiles; ++added) {
             QTRY_VERIFY(h.findVisible("addProfileTile"));
+            QTRY_VERIFY(!h.view().findChild<QObject*>("profileSheet")->property("visible").toBool());
             h.click(h.findVisible("addProfileTile"));
             QTRY_VERIFY(h.view().findChild<QObject*>("profileSheet")->property("opened").toBool());
             QTRY_VERIFY(h.findVisible("profileNameField") && h.findVisible("profileNameField")->hasActiveFocus());
@@ -247,6 +247,8 @@ private Q_SLOTS:
         QTRY_VERIFY(h.findVisible("addProfileTile"));
 
         // Leave manage mode and choose the second profile: the page closes with it.
+        QTRY_VERIFY(!h.view().findChild<QObject*>("profileSheet")->property("visible").toBool());
+        QTRY_VERIFY(!h.view().findChild<QObject*>("deleteProfileDialog")->property("visible").toBool());
         h.click(h.findVisible("pickerManageButton"));
         QTRY_VERIFY(!h.findVisible("profileEditDisc"));
         const AccountProfile chosen = state->profileList().at(1);
