@@ -261,6 +261,8 @@ private Q_SLOTS:
             if (r.path() != kQrGenerate)
                 return std::nullopt;
             ++generated;
+            if (generated == 3)
+                return ScriptedResponse::json(R"({"error":"mantenimiento"})", 503);
             const QByteArray id = "s" + QByteArray::number(generated);
             return ScriptedResponse::json("{\"session_id\":\"" + id + "\",\"qr_link\":\"https://t.me/b?start=login_" + id +
                                           "\",\"expires_in\":1}");
@@ -275,6 +277,10 @@ private Q_SLOTS:
                     return true;
             return false;
         }());
+        // A renewal that fails shows the bot's link, not the dead session, and polls nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(generated, 3, 4000);
+        QTRY_COMPARE(t.state.qrText(), QStringLiteral("https://t.me/KavroPruebaBot"));
+        QVERIFY(!t.state.qrPoll()->isActive());
     }
 
     // A failed QR request shows the bot's link and polls nothing; copying does nothing.

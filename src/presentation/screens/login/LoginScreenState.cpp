@@ -88,8 +88,12 @@ QCoro::Task<void> LoginScreenState::_fetchTelegramQr() {
                          [this](std::optional<boost::json::object> answer) {
                              const std::optional<QString> id = answer ? nonEmptyText(*answer, "session_id") : std::nullopt;
                              const std::optional<QString> link = answer ? nonEmptyText(*answer, "qr_link") : std::nullopt;
-                             if (!id || !link)
-                                 return PageLoad::Failed;  // the bot's link is shown; nothing to poll
+                             if (!id || !link) {
+                                 // The bot's link is shown, never a session that may be dead; nothing to poll.
+                                 _qrSessionId.reset();
+                                 _qrLink.reset();
+                                 return PageLoad::Failed;
+                             }
                              _qrSessionId = id;
                              _qrLink = link;
                              const std::optional<std::chrono::seconds> life = qrLifetime(*answer);
