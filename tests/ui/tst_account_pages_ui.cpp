@@ -237,6 +237,7 @@ private Q_SLOTS:
         h.click(h.findVisible(QStringLiteral("profileTile%1").arg(last)));
         QTRY_VERIFY(h.findVisible("profileSheetDelete"));
         QTRY_COMPARE(h.view().findChild<QObject*>("profileSheet")->property("opened").toBool(), true);
+        QVERIFY(!h.findVisible("profileNameField")->hasActiveFocus());  // editing: no automatic focus
         h.screenshot(QStringLiteral("picker-edit-sheet"));
         h.click(h.findVisible("profileSheetDelete"));
         QTRY_VERIFY(h.findVisible("deleteProfileConfirm"));

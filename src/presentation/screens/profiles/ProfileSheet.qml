@@ -21,7 +21,8 @@ Popup {
     visible: screenState && screenState.sheetOpen
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     onClosed: if (screenState) screenState.closeSheet()
-    onOpened: if (screenState && !screenState.sheetIsEdit) nameField.forceActiveFocus()
+    // Creating starts in the name field; editing starts with the keyboard on the sheet itself.
+    onOpened: screenState && !screenState.sheetIsEdit ? nameField.forceActiveFocus() : sheetBody.forceActiveFocus()
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent.height; to: sheet.parent.height - sheet.height; duration: 280; easing.type: Easing.OutCubic } }
@@ -37,6 +38,7 @@ Popup {
     }
 
     contentItem: Flickable {
+        id: sheetBody
         clip: true
         contentWidth: width
         contentHeight: body.implicitHeight + 40
