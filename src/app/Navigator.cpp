@@ -27,6 +27,12 @@ QUrl Navigator::pageUrl(Page page) {
     case Page::Plans:
         path = "presentation/screens/plans/PlansScreen.qml";
         break;
+    case Page::Login:
+        path = "presentation/screens/login/LoginScreen.qml";
+        break;
+    case Page::ProfilePicker:
+        path = "presentation/screens/profiles/ProfilePickerScreen.qml";
+        break;
     }
     return QUrl(QStringLiteral("qrc:/Kavro/") + QLatin1String(path));
 }

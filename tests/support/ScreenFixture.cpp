@@ -9,7 +9,19 @@ ScreenFixture::ScreenFixture() : m_savedSettings(kavro::ApiConstants::settings()
     kavro::AppSettings settings = m_savedSettings;
     settings.baseUrl = m_server.baseUrl();
     kavro::ApiConstants::setSettings(settings);
+    m_profiles = std::make_unique<kavro::ProfileService>(*m_api, *m_preferences);
+    m_history = std::make_unique<kavro::WatchHistoryService>(*m_api, *m_preferences, *m_profiles);
+    m_watchlist = std::make_unique<kavro::WatchlistService>(*m_api, *m_preferences, *m_profiles);
     m_services.setApi(m_api.get());
+    m_services.setProfiles(m_profiles.get());
+    m_services.setHistory(m_history.get());
+    m_services.setWatchlist(m_watchlist.get());
+}
+
+void ScreenFixture::pointAt(const QString& baseUrl) {
+    kavro::AppSettings settings = kavro::ApiConstants::settings();
+    settings.baseUrl = baseUrl;
+    kavro::ApiConstants::setSettings(settings);
 }
 
 ScreenFixture::~ScreenFixture() { kavro::ApiConstants::setSettings(m_savedSettings); }

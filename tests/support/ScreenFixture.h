@@ -5,6 +5,9 @@
 #include "core/constants/ApiConstants.h"
 #include "data/services/ApiService.h"
 #include "data/services/PreferencesStore.h"
+#include "data/services/ProfileService.h"
+#include "data/services/WatchHistoryService.h"
+#include "data/services/WatchlistService.h"
 #include "presentation/kit/ScreenServices.h"
 
 #include <QCoreApplication>
@@ -17,8 +20,8 @@
 #include <memory>
 #include <optional>
 
-// What a screen test needs: a scripted server, a client and preferences of its own, and the
-// services bundle a state object (or a page built from QML, as its `services` property) talks
+// What a screen test needs: a scripted server, a client, preferences and the profile, history
+// and watch-list services of its own, and the services bundle a state object (or a page built from QML, as its `services` property) talks
 // to. Build one per test function; it puts back the settings it changed when it goes.
 class ScreenFixture {
 public:
@@ -31,7 +34,12 @@ public:
     ScriptedHttpServer& server() { return m_server; }
     kavro::ApiService& api() { return *m_api; }
     kavro::PreferencesStore& preferences() { return *m_preferences; }
+    kavro::ProfileService& profiles() { return *m_profiles; }
+    kavro::WatchHistoryService& history() { return *m_history; }
+    kavro::WatchlistService& watchlist() { return *m_watchlist; }
     kavro::ScreenServices* services() { return &m_services; }
+    // Talks to another server (the demo service) instead of the scripted one.
+    void pointAt(const QString& baseUrl);
 
     // Waits for a task while processing events, at most `timeoutMs`: a hang fails the test in
     // seconds instead of at the suite's time limit. nullopt when time ran out.
@@ -62,6 +70,9 @@ private:
     QNetworkAccessManager m_network;
     std::unique_ptr<kavro::PreferencesStore> m_preferences;
     std::unique_ptr<kavro::ApiService> m_api;
+    std::unique_ptr<kavro::ProfileService> m_profiles;
+    std::unique_ptr<kavro::WatchHistoryService> m_history;
+    std::unique_ptr<kavro::WatchlistService> m_watchlist;
     kavro::ScreenServices m_services;
     bool m_ok = false;
 };

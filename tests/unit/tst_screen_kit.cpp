@@ -356,6 +356,19 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 1);
     }
 
+    void countdownShowsEverySecondOnce() {
+        // Each value from the start down to 0, in order, none skipped or repeated, however the
+        // timer's wake-ups fall.
+        TestPage page;
+        Countdown countdown(&page);
+        QList<int> shown{};
+        connect(&countdown, &Countdown::remainingChanged, &page,
+                [&] { shown.append(countdown.remainingSeconds()); });
+        countdown.start(std::chrono::seconds(3));
+        QTRY_VERIFY_WITH_TIMEOUT(!countdown.isRunning(), 6000);
+        QCOMPARE(shown, (QList<int>{3, 2, 1, 0}));
+    }
+
     // ---- Closing a page ----
 
     void aPageClosesWhenPoppedNotWhenDestroyed() {

@@ -72,7 +72,7 @@ const std::vector<SettingDescriptor>& settingDescriptors() {
         {"activationWebAddress", "KAVRO_ACTIVATION_WEB_ADDRESS", "activation-web-address",
          "dirección web para confirmar un código de dispositivo", &AppSettings::activationWebAddress, false, false},
         {"qrImageServiceUrl", "KAVRO_QR_IMAGE_SERVICE_URL", "qr-image-service-url",
-         "origen del servicio de imágenes QR", &AppSettings::qrImageServiceUrl, true, false},
+         "sin uso: el código QR se dibuja en este equipo", &AppSettings::qrImageServiceUrl, true, false},
         {"telegramLinkHost", "KAVRO_TELEGRAM_LINK_HOST", "telegram-link-host",
          "servidor de enlaces cortos de Telegram", &AppSettings::telegramLinkHost, false, false},
         {"pipChannelName", "KAVRO_PIP_CHANNEL_NAME", "pip-channel-name",

@@ -62,7 +62,7 @@ ActionResult deviceActionResult(const HttpResponse& r, const QString& connection
 
 }  // namespace
 
-QCoro::Task<std::optional<UserProfile>> AccountClient::validateToken(QString token) {
+QCoro::Task<std::optional<UserProfile>> AccountClient::validateToken(QString token, SignInOnce signIn) {
     const QString trimmed = token.trimmed();
     json::object body;
     body["token"] = toJsonString(trimmed);
@@ -70,8 +70,9 @@ QCoro::Task<std::optional<UserProfile>> AccountClient::validateToken(QString tok
         co_await m_transport.fetchJson("POST", QStringLiteral("/api/auth/token"), std::nullopt, body, Decoding::Safe);
     const std::optional<UserProfile> user = decode(answer, authenticatedUser, std::optional<UserProfile>());
     // Stored only once the answer proved readable, so a refused sign-in leaves nothing behind.
-    if (user)
-        co_await m_transport.saveToken(trimmed);
+    if (!user || !signIn.claim())
+        co_return std::nullopt;
+    co_await m_transport.saveToken(trimmed);
     co_return user;
 }
 
@@ -96,23 +97,25 @@ QCoro::Task<std::optional<json::object>> AccountClient::generateActivationCode()
     co_return co_await generateSession(QStringLiteral("/api/auth/activate/code"));
 }
 
-QCoro::Task<std::optional<UserProfile>> AccountClient::checkSignInSession(QString pathAndQuery) {
+QCoro::Task<std::optional<UserProfile>> AccountClient::checkSignInSession(QString pathAndQuery, SignInOnce signIn) {
     const std::optional<json::value> answer =
         co_await m_transport.fetchJson("GET", pathAndQuery, std::nullopt, std::nullopt, Decoding::Plain);
     const std::optional<SignedInSession> session =
         decode(answer, authenticatedSession, std::optional<SignedInSession>());
-    if (!session)
+    if (!session || !signIn.claim())
         co_return std::nullopt;
     co_await m_transport.saveToken(session->token);
     co_return session->user;
 }
 
-QCoro::Task<std::optional<UserProfile>> AccountClient::checkTelegramQrSession(QString sessionId) {
-    co_return co_await checkSignInSession(QStringLiteral("/api/auth/qr/check?session_id=") + encodeComponent(sessionId));
+QCoro::Task<std::optional<UserProfile>> AccountClient::checkTelegramQrSession(QString sessionId, SignInOnce signIn) {
+    co_return co_await checkSignInSession(QStringLiteral("/api/auth/qr/check?session_id=") + encodeComponent(sessionId),
+                                          std::move(signIn));
 }
 
-QCoro::Task<std::optional<UserProfile>> AccountClient::checkActivationCode(QString code) {
-    co_return co_await checkSignInSession(QStringLiteral("/api/auth/activate/check?code=") + encodeComponent(code));
+QCoro::Task<std::optional<UserProfile>> AccountClient::checkActivationCode(QString code, SignInOnce signIn) {
+    co_return co_await checkSignInSession(QStringLiteral("/api/auth/activate/check?code=") + encodeComponent(code),
+                                          std::move(signIn));
 }
 
 QCoro::Task<ActionResult> AccountClient::linkDeviceWithCode(QString code, QString deviceName, QString deviceType) {

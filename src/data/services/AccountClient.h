@@ -23,12 +23,12 @@ class AccountClient {
 public:
     explicit AccountClient(Transport& transport) : m_transport(transport) {}
 
-    QCoro::Task<std::optional<UserProfile>> validateToken(QString token);
+    QCoro::Task<std::optional<UserProfile>> validateToken(QString token, SignInOnce signIn = {});
     QCoro::Task<std::optional<UserProfile>> getCurrentUser();
     QCoro::Task<std::optional<boost::json::object>> generateTelegramQrSession();
-    QCoro::Task<std::optional<UserProfile>> checkTelegramQrSession(QString sessionId);
+    QCoro::Task<std::optional<UserProfile>> checkTelegramQrSession(QString sessionId, SignInOnce signIn = {});
     QCoro::Task<std::optional<boost::json::object>> generateActivationCode();
-    QCoro::Task<std::optional<UserProfile>> checkActivationCode(QString code);
+    QCoro::Task<std::optional<UserProfile>> checkActivationCode(QString code, SignInOnce signIn = {});
     QCoro::Task<ActionResult> linkDeviceWithCode(QString code, QString deviceName, QString deviceType);
     QCoro::Task<QList<UserDevice>> getDevices();
     QCoro::Task<ActionResult> revokeDevice(QString deviceId);
@@ -36,7 +36,7 @@ public:
 
 private:
     QCoro::Task<std::optional<boost::json::object>> generateSession(QString path);
-    QCoro::Task<std::optional<UserProfile>> checkSignInSession(QString pathAndQuery);
+    QCoro::Task<std::optional<UserProfile>> checkSignInSession(QString pathAndQuery, SignInOnce signIn);
 
     Transport& m_transport;
 };

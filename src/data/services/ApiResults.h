@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -36,6 +37,27 @@ struct ActionResult {
             map.insert(QStringLiteral("device_name"), *deviceName);
         return map;
     }
+};
+
+// One sign-in shared by several checks (a page polls its QR session and its device code, and
+// may check a pasted token, all at once): the first check that succeeds stores its token, and
+// any check answering after it, or after close(), stores nothing and reports no user. Copies
+// share the state; a default-made one is a sign-in of its own.
+class SignInOnce {
+public:
+    // True for the one caller that may complete the sign-in.
+    bool claim() {
+        if (*m_done)
+            return false;
+        *m_done = true;
+        return true;
+    }
+    // No check may complete from now on (the page asking left).
+    void close() { *m_done = true; }
+    bool isDone() const { return *m_done; }
+
+private:
+    std::shared_ptr<bool> m_done = std::make_shared<bool>(false);
 };
 
 }  // namespace kavro

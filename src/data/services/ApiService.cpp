@@ -63,21 +63,21 @@ QList<Episode> ApiService::buildEpisodesSync(const QStringList& partes, bool isS
 
 // ---- Sign-in and devices ----
 
-QCoro::Task<std::optional<UserProfile>> ApiService::validateToken(QString token) {
-    return m_account.validateToken(std::move(token));
+QCoro::Task<std::optional<UserProfile>> ApiService::validateToken(QString token, SignInOnce signIn) {
+    return m_account.validateToken(std::move(token), std::move(signIn));
 }
 QCoro::Task<std::optional<UserProfile>> ApiService::getCurrentUser() { return m_account.getCurrentUser(); }
 QCoro::Task<std::optional<boost::json::object>> ApiService::generateTelegramQrSession() {
     return m_account.generateTelegramQrSession();
 }
-QCoro::Task<std::optional<UserProfile>> ApiService::checkTelegramQrSession(QString sessionId) {
-    return m_account.checkTelegramQrSession(std::move(sessionId));
+QCoro::Task<std::optional<UserProfile>> ApiService::checkTelegramQrSession(QString sessionId, SignInOnce signIn) {
+    return m_account.checkTelegramQrSession(std::move(sessionId), std::move(signIn));
 }
 QCoro::Task<std::optional<boost::json::object>> ApiService::generateActivationCode() {
     return m_account.generateActivationCode();
 }
-QCoro::Task<std::optional<UserProfile>> ApiService::checkActivationCode(QString code) {
-    return m_account.checkActivationCode(std::move(code));
+QCoro::Task<std::optional<UserProfile>> ApiService::checkActivationCode(QString code, SignInOnce signIn) {
+    return m_account.checkActivationCode(std::move(code), std::move(signIn));
 }
 QCoro::Task<ActionResult> ApiService::linkDeviceWithCode(QString code, QString deviceName, QString deviceType) {
     return m_account.linkDeviceWithCode(std::move(code), std::move(deviceName), std::move(deviceType));

@@ -98,17 +98,19 @@ public:
     QList<Episode> buildEpisodesSync(const QStringList& partes, bool isSeries) const;
 
     // ---- Sign-in and devices ----
+    // The three sign-in checks store the token before they report the user, and only while
+    // `signIn` is still open (see SignInOnce): of checks sharing one, a single one signs in.
     // Checks a pasted token (sent and stored trimmed). The token is stored only when the answer
     // carries a readable user.
-    QCoro::Task<std::optional<UserProfile>> validateToken(QString token);
+    QCoro::Task<std::optional<UserProfile>> validateToken(QString token, SignInOnce signIn = {});
     QCoro::Task<std::optional<UserProfile>> getCurrentUser();
     // {"session_id", "qr_link", …} as the service sends it.
     QCoro::Task<std::optional<boost::json::object>> generateTelegramQrSession();
     // The user once the session is authenticated (its token is then stored); nullopt while pending.
-    QCoro::Task<std::optional<UserProfile>> checkTelegramQrSession(QString sessionId);
+    QCoro::Task<std::optional<UserProfile>> checkTelegramQrSession(QString sessionId, SignInOnce signIn = {});
     // {"code", "expires_in", …} as the service sends it.
     QCoro::Task<std::optional<boost::json::object>> generateActivationCode();
-    QCoro::Task<std::optional<UserProfile>> checkActivationCode(QString code);
+    QCoro::Task<std::optional<UserProfile>> checkActivationCode(QString code, SignInOnce signIn = {});
     // Confirms another device's "KVR-XXXX" code (prefix added when missing, upper-cased).
     QCoro::Task<ActionResult> linkDeviceWithCode(QString code, QString deviceName, QString deviceType);
     QCoro::Task<QList<UserDevice>> getDevices();

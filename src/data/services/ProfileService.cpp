@@ -2,6 +2,9 @@
 
 #include "ApiService.h"
 #include "PreferencesStore.h"
+#include "StoredList.h"
+#include "WatchHistoryService.h"
+#include "WatchlistService.h"
 
 namespace kavro {
 
@@ -95,6 +98,11 @@ QCoro::Task<bool> ProfileService::deleteProfile(QString id) {
     const bool deleted = co_await _api.deleteProfile(id);
     if (!deleted)
         co_return false;
+    // The profile's own history and list go with it (never the profile-less lists).
+    if (storedlist::hasProfile(id)) {
+        co_await m_preferences.remove(WatchHistoryService::storageKey(id));
+        co_await m_preferences.remove(WatchlistService::storageKey(id));
+    }
     const bool wasActive = activeProfile() && activeProfile()->id == id;
     m_profiles.removeIf([&](const ProfileRef& p) { return p->id == id; });
     if (wasActive) {

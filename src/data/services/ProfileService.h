@@ -67,6 +67,7 @@ public:
     // These three pass the service's errors (ApiError) on to the caller.
     QCoro::Task<ProfileRef> createProfile(QString name, QString avatar, bool isKids);
     QCoro::Task<ProfileRef> updateProfile(QString id, QString name, QString avatar, bool isKids);
+    // After the service deleted it, the profile's local history and watch list are removed too.
     QCoro::Task<bool> deleteProfile(QString id);
     // Sign-out: forgets the profiles and the active one; the remembered id stays.
     void clear();

@@ -1,5 +1,6 @@
 #include "Polling.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kavro {
@@ -62,31 +63,36 @@ void Poller::settle(int generation, bool keepPolling) {
 }
 
 Countdown::Countdown(ScreenState* page) : QObject(page) {
-    m_timer.setInterval(std::chrono::seconds(1));
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Countdown::update);
     connect(page, &ScreenState::closed, this, &Countdown::stop);
 }
 
 void Countdown::start(std::chrono::seconds length) {
-    m_deadline = QDeadlineTimer(length);
-    m_timer.start();
+    m_deadline = QDeadlineTimer(length, Qt::PreciseTimer);
     update();
 }
 
 void Countdown::stop() {
-    const bool wasRunning = m_timer.isActive();
     m_timer.stop();
-    if (wasRunning)
-        Q_EMIT remainingChanged();
+    if (!m_running)
+        return;
+    m_running = false;
+    Q_EMIT remainingChanged();
 }
 
 void Countdown::update() {
     const qint64 left = m_deadline.remainingTime();
     const int seconds = left <= 0 ? 0 : int(std::ceil(double(left) / 1000.0));
     const bool done = seconds == 0;
+    const bool wasRunning = m_running;
+    m_running = !done;
     if (done)
         m_timer.stop();
-    if (seconds != m_remaining || done) {
+    else  // wake when the shown value drops to seconds - 1
+        m_timer.start(std::chrono::milliseconds(std::max<qint64>(1, left - qint64(seconds - 1) * 1000)));
+    if (seconds != m_remaining || wasRunning != m_running) {
         m_remaining = seconds;
         Q_EMIT remainingChanged();
     }

@@ -42,6 +42,8 @@ public:
     }
     // Stops once `deadline` has passed (checked before each request); expired() follows.
     void setDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
+    // Takes effect from the next tick (tests shorten a page's periods with it).
+    void setInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }
     void stop();
 
     bool isActive() const { return m_timer.isActive(); }
@@ -84,8 +86,9 @@ private:
     bool m_requestOut = false;
 };
 
-// A per-second countdown to a deadline ("El código expira en 4:59"). Reads the clock at every
-// tick, so a late tick never makes it drift; stops with its page.
+// A per-second countdown to a deadline ("El código expira en 4:59"). Each tick is timed for the
+// moment the shown second changes and reads the clock, so a late or early timer never makes it
+// drift or skip a value; stops with its page.
 class Countdown : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -98,7 +101,7 @@ public:
     void start(std::chrono::seconds length);
     void stop();
     int remainingSeconds() const { return m_remaining; }
-    bool isRunning() const { return m_timer.isActive(); }
+    bool isRunning() const { return m_running; }
 
 Q_SIGNALS:
     void remainingChanged();
@@ -111,6 +114,7 @@ private:
     QTimer m_timer;
     QDeadlineTimer m_deadline;
     int m_remaining = 0;
+    bool m_running = false;
 };
 
 }  // namespace kavro

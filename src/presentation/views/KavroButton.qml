@@ -3,12 +3,14 @@ import Qt5Compat.GraphicalEffects
 import Kavro
 
 // A text button, optionally with an icon. Styles: Solid (white, black text: the main action),
-// Outlined (translucent with a light border), Accent (the theme's blue), Glass (dark glass, as
-// the pieces of a bar) and Frosted (light glass). The glass styles blur what lies beneath when
-// given a `backdrop` (see GlassPanel), else they show their tint alone.
+// Outlined (translucent with a light border), Accent (the theme's blue), Destructive (red, for
+// the confirming button of a deletion), Glass (dark glass, as the pieces of a bar) and Frosted
+// (light glass). The glass styles blur what lies beneath when given a `backdrop` (see
+// GlassPanel), else they show their tint alone. While `busy` a small spinner replaces the icon
+// and the label, and the button cannot be activated.
 Pressable {
     id: button
-    enum Style { Solid, Outlined, Accent, Glass, Frosted }
+    enum Style { Solid, Outlined, Accent, Glass, Frosted, Destructive }
     property int style: KavroButton.Outlined
     property string text
     property string icon
@@ -19,6 +21,7 @@ Pressable {
     property GlassBackdrop backdrop: null
     // A soft shadow under the button.
     property bool elevated: false
+    property bool busy: false
     readonly property color labelColor: style === KavroButton.Solid ? "black" : "white"
     readonly property bool glass: style === KavroButton.Glass || style === KavroButton.Frosted
 
@@ -26,6 +29,8 @@ Pressable {
     implicitHeight: 46
     cornerRadius: 14
     accessibleName: text
+    enabled: !busy
+    opacity: busy ? 1 : (enabled ? 1 : 0.45)
 
     scale: pressed ? 0.98 : 1
     Behavior on scale { NumberAnimation { duration: 120 } }
@@ -46,6 +51,7 @@ Pressable {
         radius: button.cornerRadius
         color: button.style === KavroButton.Solid ? (button.pressed ? "#DDDDDD" : "white")
              : button.style === KavroButton.Accent ? (button.hovered ? Qt.lighter(AppleTvTheme.darkTheme.primary, 1.15) : AppleTvTheme.darkTheme.primary)
+             : button.style === KavroButton.Destructive ? (button.hovered ? "#FF5A4F" : "#FF3B30")
              : (button.hovered || button.activeFocus ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.08))
         border.width: button.style === KavroButton.Outlined ? 1 : 0
         border.color: Qt.rgba(1, 1, 1, 0.22)
@@ -63,8 +69,18 @@ Pressable {
         borderWidth: button.style === KavroButton.Frosted ? 1 : 0.8
         Behavior on tint { ColorAnimation { duration: 140 } }
     }
+    Icon {
+        objectName: "buttonSpinner"
+        visible: button.busy
+        anchors.centerIn: parent
+        width: 20; height: 20; size: 20
+        name: "loader-circle"
+        color: button.labelColor
+        RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: button.busy }
+    }
     Row {
         id: row
+        visible: !button.busy
         anchors.centerIn: parent
         spacing: 8
         Icon {
