@@ -96,6 +96,10 @@ struct ServicesFixture {
         recommendations = std::make_unique<RecommendationService>(*watchlist, *history, *profiles);
     }
 
+    // Requests the services let run on their own (telling the service of a change) end before
+    // the network goes.
+    ~ServicesFixture() { QTest::qWaitFor([this] { return api->requestsInFlight() == 0; }, 5000); }
+
     // Makes profile `id` active as if loaded from the server.
     void activate(const QString& id, bool kids = false) {
         server.on("GET", "/api/user/profiles", ScriptedResponse::json(profilesBody({{id, kids}})));

@@ -1,5 +1,7 @@
 #include "ScreenFixture.h"
 
+#include <QTest>
+
 ScreenFixture::ScreenFixture() : m_savedSettings(kavro::ApiConstants::settings()) {
     m_ok = m_dir.isValid() && m_server.listen();
     m_preferences = std::make_unique<kavro::PreferencesStore>(
@@ -24,7 +26,15 @@ void ScreenFixture::pointAt(const QString& baseUrl) {
     kavro::ApiConstants::setSettings(settings);
 }
 
-ScreenFixture::~ScreenFixture() { kavro::ApiConstants::setSettings(m_savedSettings); }
+ScreenFixture::~ScreenFixture() {
+    // A request left waiting would stay suspended forever once the network goes: answer what
+    // the test parked and let every exchange end first.
+    while (m_server.releaseHeld()) {
+    }
+    if (m_api)
+        QTest::qWaitFor([this] { return m_api->requestsInFlight() == 0; }, 5000);
+    kavro::ApiConstants::setSettings(m_savedSettings);
+}
 
 QCoro::Task<void> ScreenFixture::watchVoid(QCoro::Task<void> task, std::shared_ptr<bool> done) {
     co_await task;

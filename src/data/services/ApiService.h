@@ -65,6 +65,9 @@ public:
     std::chrono::milliseconds requestTimeout() const { return m_transport.requestTimeout; }
     void setDeviceSyncTimeout(std::chrono::milliseconds timeout) { m_transport.deviceSyncTimeout = timeout; }
     std::chrono::milliseconds deviceSyncTimeout() const { return m_transport.deviceSyncTimeout; }
+    // Requests sent and not yet answered, failed or timed out (a test waits for none before it
+    // tears the client down, so no request is left suspended with its network gone).
+    int requestsInFlight() const { return m_transport.inFlight(); }
 
     static QString userAgent();  // "KAVRO-Qt-Native/1.0.0"
     static const QStringList& builtInGenres();

@@ -6,6 +6,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
@@ -80,6 +81,8 @@ Headers Transport::requestHeaders(bool hasBody, const std::optional<QString>& to
 
 QCoro::Task<HttpResponse> Transport::send(QByteArray method, QString pathAndQuery, Headers headers,
                                           std::optional<QByteArray> body, std::chrono::milliseconds timeout) {
+    ++m_inFlight;
+    const auto over = qScopeGuard([this] { --m_inFlight; });
     HttpResponse response;
     const QUrl url = QUrl::fromEncoded((ApiConstants::baseUrl() + pathAndQuery).toUtf8(), QUrl::StrictMode);
     if (!url.isValid()) {

@@ -86,9 +86,13 @@ public:
     QCoro::Task<bool> sendWrite(QByteArray method, QString pathAndQuery, QString token,
                                 std::optional<boost::json::object> body);
 
+    // Exchanges started and not yet over.
+    int inFlight() const { return m_inFlight; }
+
 private:
     QNetworkAccessManager* m_network;
     PreferencesStore& m_preferences;
+    int m_inFlight = 0;
 };
 
 }  // namespace api
