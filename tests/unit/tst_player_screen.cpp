@@ -155,7 +155,7 @@ private Q_SLOTS:
     void noTokenShowsSignInWithoutAnyRequest() {
         ScreenFixture f;
         auto s = page(f, false);
-        QCOMPARE(s->panel(), Panel::None);  // nothing until started... initial state is connecting
+        QCOMPARE(s->panel(), Panel::Connecting);
         s->start();
         QTRY_COMPARE(s->panel(), Panel::SignIn);
         QVERIFY(!s->isConnecting());
@@ -206,8 +206,9 @@ private Q_SLOTS:
         QVERIFY(!s->close());  // a second close (Escape pressed twice) does nothing
         QVERIFY(s->player()->isDisposed());
         QVERIFY(f.server().releaseHeld());
-        QTRY_VERIFY(!f.server().heldCount());
-        QCoreApplication::processEvents();
+        // A later request on the same client answers after the held one was delivered.
+        f.server().on("GET", "/api/stream", ScriptedResponse::json(R"({"error":"x"})", 500));
+        ScreenFixture::await(f.api().resolveStream(QStringLiteral("x")));
         QVERIFY(s->isConnecting());
         QVERIFY(!s->planLimitReached());
         QCOMPARE(changes.count(), 0);
@@ -231,13 +232,12 @@ private Q_SLOTS:
         QTRY_COMPARE(f.server().heldCount(), 1);
         s->retry();
         QTRY_COMPARE(f.server().heldCount(), 2);
-        QVERIFY(f.server().releaseHeld());  // the first start's answer
-        QTRY_COMPARE(f.server().heldCount(), 1);
-        QTest::qWait(0);
-        QVERIFY(s->isConnecting());
-        QVERIFY(!s->planLimitReached());
+        bool limitShown = false;
+        connect(s.get(), &PlayerScreenState::stateChanged, s.get(), [&] { limitShown |= s->planLimitReached(); });
+        QVERIFY(f.server().releaseHeld());  // the first start's answer: a plan limit
         QVERIFY(f.server().releaseHeld());
         QTRY_COMPARE(s->panel(), Panel::Error);
+        QVERIFY(!limitShown);
         QCOMPARE(s->errorText(), kToken);
     }
 

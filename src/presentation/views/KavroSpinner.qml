@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Kavro
 
 // A circular progress indicator: a three-quarter arc turning forever while visible.
 Item {

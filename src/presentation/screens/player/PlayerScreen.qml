@@ -16,8 +16,8 @@ Rectangle {
     property string nextEpisodeTitle
     property real startPositionMillis: -1
     property var genres: []
-    property pageAction onNextEpisode
-    property pageAction onPreviousEpisode
+    property pageAction nextEpisodeAction
+    property pageAction previousEpisodeAction
     readonly property alias screenState: screenState
     color: "black"
     focus: true
@@ -35,9 +35,9 @@ Rectangle {
         nextEpisodeTitle: page.nextEpisodeTitle
         startPositionMillis: page.startPositionMillis
         genres: page.genres
-        onNextEpisode: page.onNextEpisode
-        onPreviousEpisode: page.onPreviousEpisode
-        surface: surface
+        nextEpisodeAction: page.nextEpisodeAction
+        previousEpisodeAction: page.previousEpisodeAction
+        surface: videoSurface
     }
 
     // Taps: one toggles the controls, two toggle full screen. Below the cards, whose buttons
@@ -53,7 +53,7 @@ Rectangle {
         id: stage
         anchors.fill: parent
         VideoSurface {
-            id: surface
+            id: videoSurface
             objectName: "playerSurface"
             anchors.fill: parent
             player: screenState.player

@@ -2,6 +2,7 @@
 
 #include "data/models/StreamResolution.h"
 #include "platform/player/MpvPlayer.h"
+#include "platform/player/VideoSurface.h"
 #include "presentation/kit/PageAction.h"
 #include "presentation/kit/PageLoad.h"
 #include "presentation/kit/ScreenState.h"
@@ -19,7 +20,6 @@
 
 namespace kavro {
 
-class VideoSurface;
 
 // State of the player page: resolves the stream reference, opens it, follows the player's
 // event streams and decides which layer shows. See docs/player-page.md.
@@ -37,8 +37,8 @@ class PlayerScreenState : public ScreenState {
     // Below 0: not given.
     Q_PROPERTY(qint64 startPositionMillis MEMBER m_startPositionMillis NOTIFY inputsChanged)
     Q_PROPERTY(QStringList genres MEMBER m_genres NOTIFY inputsChanged)
-    Q_PROPERTY(kavro::PageAction onNextEpisode MEMBER m_onNextEpisode NOTIFY inputsChanged)
-    Q_PROPERTY(kavro::PageAction onPreviousEpisode MEMBER m_onPreviousEpisode NOTIFY inputsChanged)
+    Q_PROPERTY(kavro::PageAction nextEpisodeAction MEMBER m_onNextEpisode NOTIFY inputsChanged)
+    Q_PROPERTY(kavro::PageAction previousEpisodeAction MEMBER m_onPreviousEpisode NOTIFY inputsChanged)
     Q_PROPERTY(kavro::VideoSurface* surface READ surface WRITE setSurface NOTIFY inputsChanged)
 
     Q_PROPERTY(kavro::MpvPlayer* player READ player CONSTANT)
