@@ -12,6 +12,7 @@
 #include "presentation/screens/player/PlayerScreenState.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 using namespace kavro;
 using Panel = PlayerScreenState::Panel;
