@@ -29,14 +29,24 @@ class PlayerUiTest : public QObject {
 
     DevServerProcess m_server;
     std::unique_ptr<StdoutCapture> m_stdout;
+    qsizetype m_shown = 0;
+    // Per test; the pages are popped before either goes, so no page outlives its services.
+    std::unique_ptr<ScreenFixture> m_f;
+    std::unique_ptr<UiHarness> m_h;
 
     int resolutions() const {
         static const QRegularExpression line(QStringLiteral("^GET /api/stream "), QRegularExpression::MultilineOption);
         return int(m_server.logText().count(line));
     }
 
-    void signIn(ScreenFixture& f, DevServerProcess::DemoUser user) {
-        QVERIFY(ScreenFixture::await(f.api().saveToken(m_server.demoToken(user))).value_or(false));
+    bool signIn(ScreenFixture& f, DevServerProcess::DemoUser user) {
+        return ScreenFixture::await(f.api().saveToken(m_server.demoToken(user))).value_or(false);
+    }
+
+    // The fixture on the demo service, signed in, with the service's faults set (or cleared).
+    bool prepare(ScreenFixture& f, std::optional<DevServerProcess::DemoUser> user, const QByteArray& faults = {}) {
+        f.pointAt(m_server.baseUrlString());
+        return (!user || signIn(f, *user)) && DemoStreams::setFaults(m_server, faults);
     }
 
     PlayerScreenState* push(UiHarness& h, ScreenFixture& f, const QString& reference = kMoviePart) {
@@ -74,9 +84,13 @@ class PlayerUiTest : public QObject {
         return message ? message->property("text").toString() : QString();
     }
 
+    // One page at a time, each after the stack's transition.
     void popToRoot() {
-        while (Navigator::instance()->canPop())
+        while (Navigator::instance()->canPop()) {
+            if (m_h->root())
+                settled(*m_h);
             Navigator::instance()->pop();
+        }
     }
 
 private Q_SLOTS:
@@ -94,16 +108,28 @@ private Q_SLOTS:
     void cleanupTestCase() {
         const QByteArray out = m_stdout->text();
         m_stdout.reset();
-        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         for (auto user : {DevServerProcess::DemoUser::Regular, DevServerProcess::DemoUser::Limited,
                           DevServerProcess::DemoUser::Vip})
             QVERIFY2(!out.contains(m_server.demoToken(user).toUtf8()), "a token reached standard output");
         QVERIFY(!out.contains("token="));
     }
 
+    void init() {
+        m_f = std::make_unique<ScreenFixture>();
+        m_h = std::make_unique<UiHarness>();
+    }
+
     void cleanup() {
+        // Standard output is captured for the token check; pass it on as the tests go.
+        const QByteArray out = m_stdout->text();
+        std::fwrite(out.constData() + m_shown, 1, size_t(out.size() - m_shown), stderr);
+        m_shown = out.size();
         popToRoot();
+        if (m_h->root())
+            UiHarness::waitFor([&] { return !m_h->find(QStringLiteral("playerScreen")); }, 10000);
+        m_h.reset();
         DemoStreams::setFaults(m_server, {});
+        m_f.reset();
     }
 
     void moviePlaysThenErrorCardStopsIt_data() {
@@ -114,12 +140,12 @@ private Q_SLOTS:
     void moviePlaysThenErrorCardStopsIt() {
         QFETCH(QSize, size);
         const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
-        ScreenFixture f;
-        f.pointAt(m_server.baseUrlString());
-        signIn(f, DevServerProcess::DemoUser::Vip);
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip));
         // Slow answers keep the connecting panel up long enough to look at.
         QVERIFY(DemoStreams::setFaults(m_server, R"({"latency_ms": 1500})"));
-        UiHarness h(size);
+        UiHarness& h = *m_h;
+        h.resize(size);
         PlayerScreenState* s = push(h, f);
         QVERIFY(s);
         QCOMPARE(s->panel(), Panel::Connecting);
@@ -147,9 +173,9 @@ private Q_SLOTS:
     }
 
     void signInCardPushesLoginAndResolvesOnAUser() {
-        ScreenFixture f;
-        f.pointAt(m_server.baseUrlString());
-        UiHarness h;
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, std::nullopt));
+        UiHarness& h = *m_h;
         PlayerScreenState* s = push(h, f);
         QVERIFY(s);
         QTRY_COMPARE(s->panel(), Panel::SignIn);
@@ -171,22 +197,21 @@ private Q_SLOTS:
         h.click(h.findVisible("signInButton"));
         QTRY_COMPARE(Navigator::instance()->currentPage(), Navigator::pageUrl(Navigator::Page::Login));
         QVERIFY(settled(h));
-        signIn(f, DevServerProcess::DemoUser::Vip);
+        QVERIFY(signIn(f, DevServerProcess::DemoUser::Vip));
         QVERIFY(Navigator::instance()->pop(QVariant::fromValue(UserProfile())));
         QVERIFY(framesRise(h));
         QCOMPARE(resolutions(), before + 1);
     }
 
     void fourthPlayOfLimitedUserShowsPlanCard() {
-        ScreenFixture f;
-        f.pointAt(m_server.baseUrlString());
-        signIn(f, DevServerProcess::DemoUser::Limited);
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Limited));
         StreamResolution answer;
         for (int i = 0; i < 4; ++i)
             answer = ScreenFixture::await(f.api().resolveStream(kMoviePart)).value_or(StreamResolution());
         QVERIFY(answer.planLimitReached);
         QVERIFY(answer.message.has_value());
-        UiHarness h;
+        UiHarness& h = *m_h;
         PlayerScreenState* s = push(h, f);
         QVERIFY(s);
         QTRY_COMPARE(s->panel(), Panel::PlanLimit);
@@ -200,11 +225,9 @@ private Q_SLOTS:
     }
 
     void tokenFailureThenRetryPlays() {
-        ScreenFixture f;
-        f.pointAt(m_server.baseUrlString());
-        signIn(f, DevServerProcess::DemoUser::Vip);
-        QVERIFY(DemoStreams::setFaults(m_server, R"({"status": [{"path": "/api/stream", "status": 503}]})"));
-        UiHarness h;
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip, R"({"status": [{"path": "/api/stream", "status": 503}]})"));
+        UiHarness& h = *m_h;
         PlayerScreenState* s = push(h, f);
         QVERIFY(s);
         QTRY_COMPARE(s->panel(), Panel::Error);
@@ -218,12 +241,10 @@ private Q_SLOTS:
     }
 
     void missingDownloadReopensTwiceThenShowsCard() {
-        ScreenFixture f;
-        f.pointAt(m_server.baseUrlString());
-        signIn(f, DevServerProcess::DemoUser::Vip);
-        QVERIFY(DemoStreams::setFaults(m_server, R"({"status": [{"path": "/dl", "status": 404}]})"));
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip, R"({"status": [{"path": "/dl", "status": 404}]})"));
         const int before = resolutions();
-        UiHarness h;
+        UiHarness& h = *m_h;
         PlayerScreenState* s = push(h, f);
         QVERIFY(s);
         QTRY_COMPARE_WITH_TIMEOUT(s->panel(), Panel::Error, 30000);
@@ -234,11 +255,9 @@ private Q_SLOTS:
     }
 
     void droppedConnectionReconnectsToTheEnd() {
-        ScreenFixture f;
-        f.pointAt(m_server.baseUrlString());
-        signIn(f, DevServerProcess::DemoUser::Vip);
-        QVERIFY(DemoStreams::setFaults(m_server, R"({"drop_after_bytes": 1500000})"));
-        UiHarness h;
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip, R"({"drop_after_bytes": 1500000})"));
+        UiHarness& h = *m_h;
         PlayerScreenState* s = push(h, f);
         QVERIFY(s);
         QTRY_VERIFY_WITH_TIMEOUT(s->isPlaying() && s->duration() > 0, 30000);
@@ -251,11 +270,9 @@ private Q_SLOTS:
     }
 
     void closedDuringResolutionPopsOnce() {
-        ScreenFixture f;
-        f.pointAt(m_server.baseUrlString());
-        signIn(f, DevServerProcess::DemoUser::Vip);
-        QVERIFY(DemoStreams::setFaults(m_server, R"({"latency_ms": 1500})"));
-        UiHarness h;
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip, R"({"latency_ms": 1500})"));
+        UiHarness& h = *m_h;
         h.loadApp();
         const int depth = Navigator::instance()->depth();
         const int before = resolutions();

@@ -46,6 +46,16 @@ class PlayerScreenTest : public QObject {
         return state;
     }
 
+    // A started page whose first resolution the server holds.
+    std::unique_ptr<PlayerScreenState> heldPage(ScreenFixture& f, const QByteArray& body, int status) {
+        ScriptedResponse held = ScriptedResponse::json(body, status);
+        held.hold = true;
+        f.server().on("GET", "/api/stream", held);
+        auto state = page(f);
+        state->start();
+        return state;
+    }
+
 private Q_SLOTS:
     void initTestCase() { PlayerScreenState::setPlayerOptions({QStringLiteral("null"), false}); }
 
@@ -195,11 +205,7 @@ private Q_SLOTS:
 
     void closedDuringResolutionAppliesNothing() {
         ScreenFixture f;
-        ScriptedResponse held = ScriptedResponse::json(R"({"error":"plan_limit_reached"})", 403);
-        held.hold = true;
-        f.server().on("GET", "/api/stream", held);
-        auto s = page(f);
-        s->start();
+        auto s = heldPage(f, R"({"error":"plan_limit_reached"})", 403);
         QTRY_COMPARE(f.server().heldCount(), 1);
         QSignalSpy changes(s.get(), &PlayerScreenState::stateChanged);
         QVERIFY(s->close());
@@ -245,11 +251,7 @@ private Q_SLOTS:
     // cancelled by the manual start, so only one new resolution goes out.
     void oneReopenAtATime() {
         ScreenFixture f;
-        ScriptedResponse held = ScriptedResponse::json(R"({"error":"x"})", 500);
-        held.hold = true;
-        f.server().on("GET", "/api/stream", held);
-        auto s = page(f);
-        s->start();
+        auto s = heldPage(f, R"({"error":"x"})", 500);
         QTRY_COMPARE(streamRequests(f.server()), 1);
         Q_EMIT s->player()->errorOccurred(QStringLiteral("Failed to open http://h/dl?…"));
         Q_EMIT s->player()->errorOccurred(QStringLiteral("Failed to open http://h/dl?…"));
@@ -263,11 +265,7 @@ private Q_SLOTS:
 
     void reopenRunsAfterItsDelay() {
         ScreenFixture f;
-        ScriptedResponse held = ScriptedResponse::json(R"({"error":"x"})", 500);
-        held.hold = true;
-        f.server().on("GET", "/api/stream", held);
-        auto s = page(f);
-        s->start();
+        auto s = heldPage(f, R"({"error":"x"})", 500);
         QTRY_COMPARE(streamRequests(f.server()), 1);
         Q_EMIT s->player()->errorOccurred(QStringLiteral("Cannot open file"));
         QTRY_COMPARE_WITH_TIMEOUT(streamRequests(f.server()), 2, 10000);
