@@ -281,6 +281,7 @@ private Q_SLOTS:
         QVERIFY(settled(h));
         QPointer<MpvPlayer> player = s->player();
         QSignalSpy changes(s.data(), &PlayerScreenState::stateChanged);
+        QCOMPARE(h.view().activeFocusItem(), h.findVisible("playerScreen"));
         h.key(Qt::Key_Escape);
         h.key(Qt::Key_Escape);
         QTRY_COMPARE(Navigator::instance()->depth(), depth);
