@@ -57,6 +57,8 @@ class PlayerUiTest : public QObject {
                                          {QStringLiteral("title"), QStringLiteral("El Último Faro")},
                                          {QStringLiteral("detailLine"), QStringLiteral("PELÍCULA • 2021")},
                                          {QStringLiteral("streamUrl"), reference},
+                                         {QStringLiteral("imageUrl"),
+                                          m_server.baseUrlString() + QStringLiteral("/media/banners/mov-001.jpg")},
                                          {QStringLiteral("mediaId"), QStringLiteral("mov-001")},
                                          {QStringLiteral("mediaType"), QStringLiteral("movie")}});
         QQuickItem* page = nullptr;
@@ -180,6 +182,7 @@ private Q_SLOTS:
         QVERIFY(s);
         QTRY_COMPARE(s->panel(), Panel::SignIn);
         QVERIFY(settled(h));
+        QTRY_VERIFY(h.findVisible("playerBackdrop"));
         h.screenshot(QStringLiteral("player-sign-in"));
         const int before = resolutions();
         const int depth = Navigator::instance()->depth();
