@@ -1,5 +1,6 @@
 #include "TestMain.h"
 #include "ScreenFixture.h"
+#include "StdoutCapture.h"
 
 #include "presentation/screens/player/PlayerScreenState.h"
 #include "presentation/views/WindowFrameController.h"
@@ -278,8 +279,14 @@ private Q_SLOTS:
         auto s = page(f);
         s->start();
         QTRY_COMPARE(s->panel(), Panel::Error);
+        StdoutCapture out;
         Q_EMIT s->player()->errorOccurred(QStringLiteral("HTTP error 403 Forbidden http://h/dl?token=abcdef123"));
+        Q_EMIT s->player()->errorOccurred(QStringLiteral("Failed to open http://h/dl?token=abcdef123"));
+        const QByteArray printed = out.text();
+        out.restore();
         QCOMPARE(s->errorText(), kForbidden);
+        QVERIFY(printed.contains("[KAVRO Player MPV Log/Error]: HTTP error 403 Forbidden http://h/dl?"));
+        QVERIFY2(!printed.contains("abcdef123"), printed.constData());
     }
 
     void tearDownClearsFullScreenBeforeDisposing() {
