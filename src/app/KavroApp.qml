@@ -14,6 +14,8 @@ Rectangle {
         objectName: "pageStack"
         anchors.fill: parent
         focus: true
+        // The root item keeps the window's focus otherwise: the page on top takes the keys.
+        onCurrentItemChanged: if (currentItem && currentItem.page) currentItem.page.forceActiveFocus()
 
         pushEnter: Transition {
             ParallelAnimation {

@@ -33,6 +33,9 @@ QUrl Navigator::pageUrl(Page page) {
     case Page::ProfilePicker:
         path = "presentation/screens/profiles/ProfilePickerScreen.qml";
         break;
+    case Page::Player:
+        path = "presentation/screens/player/PlayerScreen.qml";
+        break;
     }
     return QUrl(QStringLiteral("qrc:/Kavro/") + QLatin1String(path));
 }

@@ -1,5 +1,7 @@
 #include "PlayerTestSupport.h"
 
+#include "presentation/screens/player/PlayerScreenState.h"
+
 #include "DevServerProcess.h"
 
 #include <QEventLoop>
@@ -195,21 +197,7 @@ QString selectedId(const QList<PlayerTrack>& tracks) {
     return {};
 }
 
-QList<QPair<QString, QString>> screenBufferingProperties() {
-    return {
-        {QStringLiteral("demuxer-readahead-secs"), QStringLiteral("120")},
-        {QStringLiteral("cache-secs"), QStringLiteral("120")},
-        {QStringLiteral("demuxer-max-bytes"), QStringLiteral("134217728")},
-        {QStringLiteral("demuxer-max-back-bytes"), QStringLiteral("67108864")},
-        {QStringLiteral("force-seekable"), QStringLiteral("yes")},
-        {QStringLiteral("demuxer-lavf-buffersize"), QStringLiteral("1048576")},
-        {QStringLiteral("stream-lavf-o"),
-         QStringLiteral("reconnect=1,reconnect_streamed=1,reconnect_delay_max=10,reconnect_on_network_error=1,"
-                        "reconnect_on_http_error=5xx")},
-        {QStringLiteral("network-timeout"), QStringLiteral("120")},
-        {QStringLiteral("user-agent"), QStringLiteral("KAVRO-Web-Stream")},
-    };
-}
+QList<QPair<QString, QString>> screenBufferingProperties() { return kavro::PlayerScreenState::bufferingProperties(); }
 
 MemoryUse MemoryUse::now() {
     MemoryUse m;

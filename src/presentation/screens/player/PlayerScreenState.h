@@ -1,0 +1,206 @@
+#pragma once
+
+#include "data/models/StreamResolution.h"
+#include "platform/player/MpvPlayer.h"
+#include "platform/player/VideoSurface.h"
+#include "presentation/kit/PageAction.h"
+#include "presentation/kit/PageLoad.h"
+#include "presentation/kit/ScreenState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <array>
+#include <optional>
+
+namespace kavro {
+
+
+// State of the player page: resolves the stream reference, opens it, follows the player's
+// event streams and decides which layer shows. See docs/player-page.md.
+class PlayerScreenState : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    // Inputs.
+    Q_PROPERTY(QString title MEMBER m_title NOTIFY inputsChanged)
+    Q_PROPERTY(QString detailLine MEMBER m_detailLine NOTIFY inputsChanged)
+    Q_PROPERTY(QString streamUrl MEMBER m_streamUrl NOTIFY inputsChanged)
+    Q_PROPERTY(QString imageUrl MEMBER m_imageUrl NOTIFY inputsChanged)
+    Q_PROPERTY(QString mediaId MEMBER m_mediaId NOTIFY inputsChanged)
+    Q_PROPERTY(QString mediaType MEMBER m_mediaType NOTIFY inputsChanged)
+    Q_PROPERTY(QString nextEpisodeTitle MEMBER m_nextEpisodeTitle NOTIFY inputsChanged)
+    // Below 0: not given.
+    Q_PROPERTY(qint64 startPositionMillis MEMBER m_startPositionMillis NOTIFY inputsChanged)
+    Q_PROPERTY(QStringList genres MEMBER m_genres NOTIFY inputsChanged)
+    Q_PROPERTY(kavro::PageAction nextEpisodeAction MEMBER m_onNextEpisode NOTIFY inputsChanged)
+    Q_PROPERTY(kavro::PageAction previousEpisodeAction MEMBER m_onPreviousEpisode NOTIFY inputsChanged)
+    Q_PROPERTY(kavro::VideoSurface* surface READ surface WRITE setSurface NOTIFY inputsChanged)
+
+    Q_PROPERTY(kavro::MpvPlayer* player READ player CONSTANT)
+    Q_PROPERTY(bool isConnecting READ isConnecting NOTIFY stateChanged)
+    Q_PROPERTY(bool needsLogin READ needsLogin NOTIFY stateChanged)
+    Q_PROPERTY(bool planLimitReached READ planLimitReached NOTIFY stateChanged)
+    Q_PROPERTY(QString planLimitText READ planLimitText NOTIFY stateChanged)
+    Q_PROPERTY(QString resolvedUrl READ resolvedUrlText NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorText NOTIFY stateChanged)
+    Q_PROPERTY(int retryCount READ retryCount NOTIFY stateChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY stateChanged)
+    Q_PROPERTY(bool isBuffering READ isBuffering NOTIFY stateChanged)
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY stateChanged)
+    Q_PROPERTY(qint64 position READ position NOTIFY stateChanged)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY stateChanged)
+    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY stateChanged)
+    Q_PROPERTY(bool isPip READ isPip NOTIFY stateChanged)
+    Q_PROPERTY(int videoWidth READ videoWidth NOTIFY stateChanged)
+    Q_PROPERTY(int videoHeight READ videoHeight NOTIFY stateChanged)
+    // What the view shows.
+    Q_PROPERTY(Panel panel READ panel NOTIFY stateChanged)
+    Q_PROPERTY(bool showsVideo READ showsVideo NOTIFY stateChanged)
+    Q_PROPERTY(bool showsBufferingIndicator READ showsBufferingIndicator NOTIFY stateChanged)
+    Q_PROPERTY(bool showsControls READ showsControls NOTIFY stateChanged)
+public:
+    // The one blocking panel, in priority order.
+    enum class Panel { None, Connecting, SignIn, PlanLimit, Error };
+    Q_ENUM(Panel)
+    // What an error line from the player leads to.
+    enum class ErrorAction { Ignore, Reopen, Card };
+    Q_ENUM(ErrorAction)
+
+    struct Flags {
+        bool isConnecting = false;
+        bool needsLogin = false;
+        bool planLimitReached = false;
+        bool hasError = false;
+    };
+
+    explicit PlayerScreenState(QObject* parent = nullptr);
+    ~PlayerScreenState() override;
+
+    // Options of the players pages create from now on (tests use a null audio output).
+    static void setPlayerOptions(const MpvPlayer::Options& options);
+
+    MpvPlayer* player();
+    VideoSurface* surface() const { return m_surface; }
+    void setSurface(VideoSurface* surface);
+
+    bool isConnecting() const { return _isConnecting; }
+    bool needsLogin() const { return _needsLogin; }
+    bool planLimitReached() const { return _planLimitReached; }
+    QString planLimitText() const;
+    QString resolvedUrlText() const { return _resolvedUrl.value_or(QString()); }
+    QString errorText() const { return _errorMessage.value_or(QString()); }
+    int retryCount() const { return _retryCount; }
+    bool isPlaying() const { return _isPlaying; }
+    bool isBuffering() const { return _isBuffering; }
+    bool controlsVisible() const { return _controlsVisible; }
+    qint64 position() const { return _position; }
+    qint64 duration() const { return _duration; }
+    bool isFullscreen() const { return _isFullscreen; }
+    bool isPip() const { return _isPip; }
+    int videoWidth() const { return _videoWidth.value_or(0); }
+    int videoHeight() const { return _videoHeight.value_or(0); }
+    std::optional<qint64> resumePositionMillis() const { return _resumePositionMillis; }
+    bool isReopenPending() const { return _reopenTimer->isActive(); }
+
+    Panel panel() const { return panelFor(flags()); }
+    bool showsVideo() const { return showsVideoFor(_resolvedUrl.has_value(), flags()); }
+    bool showsBufferingIndicator() const;
+    bool showsControls() const { return panel() == Panel::None && !_isPip; }
+
+    // Pure rules.
+    static Panel panelFor(const Flags& flags);
+    static bool isBlocking(const Flags& flags) { return panelFor(flags) != Panel::None; }
+    static bool showsVideoFor(bool hasResolvedUrl, const Flags& flags);
+    static bool bufferingIndicatorFor(bool buffering, bool playing, qint64 position, const Flags& flags);
+    static ErrorAction errorActionFor(const QString& text, int retryCount, bool reopenPending);
+    static QString _formatUserFriendlyError(const QString& text);
+    // libmpv properties set before every open, in order.
+    static const QList<QPair<QString, QString>>& bufferingProperties();
+    static const QString& streamUserAgent();
+    static constexpr int kMaxReopens = 2;
+    static constexpr std::chrono::milliseconds kReopenDelay{1500};
+
+    // Starts the whole sequence again; only the newest start applies its result.
+    Q_INVOKABLE void _resolveAndStartStream(bool isManual = false);
+    Q_INVOKABLE void retry() { _resolveAndStartStream(true); }
+    Q_INVOKABLE void signIn();
+    Q_INVOKABLE void showPlans();
+    Q_INVOKABLE void goBack() { close(); }
+    Q_INVOKABLE void _toggleControls();
+    Q_INVOKABLE void _toggleFullscreen();
+    QCoro::Task<void> _configureBuffering();
+
+Q_SIGNALS:
+    void inputsChanged();
+    void stateChanged();
+
+protected:
+    void onStart() override;
+    void onClosed() override;
+
+private:
+    Flags flags() const { return {_isConnecting, _needsLogin, _planLimitReached, _errorMessage.has_value()}; }
+    void subscribe();
+    void onPlayerError(const QString& text);
+    void raiseError(const QString& message);
+    void reopenDue();
+    void _saveCurrentProgress();
+    void _resetHideControlsTimer();
+    static QCoro::Task<std::optional<StreamResolution>> lookUp(ApiService* api, QString reference);
+    static QCoro::Task<void> openResolved(QPointer<PlayerScreenState> self, int generation, QString url);
+    static QCoro::Task<void> signInThenResolve(QPointer<PlayerScreenState> self);
+
+    QString m_title;
+    QString m_detailLine;
+    QString m_streamUrl;
+    QString m_imageUrl;
+    QString m_mediaId;
+    QString m_mediaType;
+    QString m_nextEpisodeTitle;
+    qint64 m_startPositionMillis = -1;
+    QStringList m_genres;
+    PageAction m_onNextEpisode;
+    PageAction m_onPreviousEpisode;
+    QPointer<VideoSurface> m_surface;
+
+    MpvPlayer* _player = nullptr;
+    PageLoad* _resolution;
+    int _generation = 0;
+    std::array<QMetaObject::Connection, 11> _subscriptions;
+    QTimer* _progressTimer;
+    QTimer* _hideControlsTimer;
+    QTimer* _feedbackTimer;
+    QTimer* _pipControlsTimer;
+    QTimer* _reopenTimer;
+
+    bool _isConnecting = true;
+    bool _needsLogin = false;
+    bool _planLimitReached = false;
+    std::optional<QString> _planLimitMessage;
+    std::optional<QString> _resolvedUrl;
+    std::optional<QString> _errorMessage;
+    int _retryCount = 0;
+    bool _isPlaying = false;
+    bool _isBuffering = false;
+    bool _controlsVisible = true;
+    qint64 _position = 0;
+    qint64 _duration = 0;
+    qint64 _bufferedPosition = 0;
+    QList<PlayerTrack> _audioTracks;
+    QList<PlayerTrack> _subtitleTracks;
+    PlayerTrack _currentAudioTrack;
+    PlayerTrack _currentSubtitleTrack;
+    double _playbackRate = 1.0;
+    bool _isFullscreen = false;
+    bool _isPip = false;
+    std::optional<int> _videoWidth;
+    std::optional<int> _videoHeight;
+    std::optional<qint64> _resumePositionMillis;
+};
+
+}  // namespace kavro

@@ -1,0 +1,300 @@
+#include "TestMain.h"
+#include "DevServerProcess.h"
+#include "PlayerTestSupport.h"
+#include "ScreenFixture.h"
+#include "StdoutCapture.h"
+#include "UiHarness.h"
+
+#include "app/Navigator.h"
+#include "core/constants/ApiConstants.h"
+#include "data/models/UserProfile.h"
+#include "platform/player/VideoSurface.h"
+#include "presentation/screens/player/PlayerScreenState.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using namespace kavro;
+using Panel = PlayerScreenState::Panel;
+
+namespace {
+
+const QString kMoviePart = QStringLiteral("https://cdn.kavro.invalid/mov-001/parte-1");
+
+}  // namespace
+
+// The player page in a real window against the demo service.
+class PlayerUiTest : public QObject {
+    Q_OBJECT
+
+    DevServerProcess m_server;
+    std::unique_ptr<StdoutCapture> m_stdout;
+    qsizetype m_shown = 0;
+    // Per test; the pages are popped before either goes, so no page outlives its services.
+    std::unique_ptr<ScreenFixture> m_f;
+    std::unique_ptr<UiHarness> m_h;
+
+    int resolutions() const {
+        static const QRegularExpression line(QStringLiteral("^GET /api/stream "), QRegularExpression::MultilineOption);
+        return int(m_server.logText().count(line));
+    }
+
+    bool signIn(ScreenFixture& f, DevServerProcess::DemoUser user) {
+        return ScreenFixture::await(f.api().saveToken(m_server.demoToken(user))).value_or(false);
+    }
+
+    // The fixture on the demo service, signed in, with the service's faults set (or cleared).
+    bool prepare(ScreenFixture& f, std::optional<DevServerProcess::DemoUser> user, const QByteArray& faults = {}) {
+        f.pointAt(m_server.baseUrlString());
+        return (!user || signIn(f, *user)) && DemoStreams::setFaults(m_server, faults);
+    }
+
+    PlayerScreenState* push(UiHarness& h, ScreenFixture& f, const QString& reference = kMoviePart) {
+        if (!h.root())
+            h.loadApp();
+        Navigator::instance()->pushPage(Navigator::Page::Player,
+                                        {{QStringLiteral("services"), QVariant::fromValue(f.services())},
+                                         {QStringLiteral("title"), QStringLiteral("El Último Faro")},
+                                         {QStringLiteral("detailLine"), QStringLiteral("PELÍCULA • 2021")},
+                                         {QStringLiteral("streamUrl"), reference},
+                                         {QStringLiteral("imageUrl"),
+                                          m_server.baseUrlString() + QStringLiteral("/media/banners/mov-001.jpg")},
+                                         {QStringLiteral("mediaId"), QStringLiteral("mov-001")},
+                                         {QStringLiteral("mediaType"), QStringLiteral("movie")}});
+        QQuickItem* page = nullptr;
+        UiHarness::waitFor([&] { return (page = h.findVisible(QStringLiteral("playerScreen"))) != nullptr; });
+        return page ? page->property("screenState").value<PlayerScreenState*>() : nullptr;
+    }
+
+    bool settled(UiHarness& h) {
+        return UiHarness::waitFor([&] { return !h.find(QStringLiteral("pageStack"))->property("busy").toBool(); });
+    }
+
+    VideoSurface* surface(UiHarness& h) { return qobject_cast<VideoSurface*>(h.findVisible("playerSurface")); }
+
+    bool framesRise(UiHarness& h, int timeoutMs = 30000) {
+        VideoSurface* s = surface(h);
+        if (!s || !UiHarness::waitFor([&] { return s->renderedFrameCount() > 0; }, timeoutMs))
+            return false;
+        const int first = s->renderedFrameCount();
+        return UiHarness::waitFor([&] { return s->renderedFrameCount() > first + 5; }, timeoutMs);
+    }
+
+    QString cardText(UiHarness& h, const QString& card) {
+        QQuickItem* item = h.findVisible(card);
+        QQuickItem* message = item ? UiHarness::findBelow(item, QStringLiteral("cardMessage")) : nullptr;
+        return message ? message->property("text").toString() : QString();
+    }
+
+    // One page at a time, each after the stack's transition.
+    void popToRoot() {
+        while (Navigator::instance()->canPop()) {
+            if (m_h->root())
+                settled(*m_h);
+            Navigator::instance()->pop();
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("KAVRO_TEST_RUN", "1");
+        PlayerScreenState::setPlayerOptions({QStringLiteral("null"), true});
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        AppSettings s = ApiConstants::settings();
+        s.baseUrl = m_server.baseUrlString();
+        ApiConstants::setSettings(s);
+        m_stdout = std::make_unique<StdoutCapture>();
+    }
+
+    // Everything the pages printed (the test's own lines too) holds no token.
+    void cleanupTestCase() {
+        const QByteArray out = m_stdout->text();
+        m_stdout.reset();
+        for (auto user : {DevServerProcess::DemoUser::Regular, DevServerProcess::DemoUser::Limited,
+                          DevServerProcess::DemoUser::Vip})
+            QVERIFY2(!out.contains(m_server.demoToken(user).toUtf8()), "a token reached standard output");
+        QVERIFY(!out.contains("token="));
+    }
+
+    void init() {
+        m_f = std::make_unique<ScreenFixture>();
+        m_h = std::make_unique<UiHarness>();
+    }
+
+    void cleanup() {
+        // Standard output is captured for the token check; pass it on as the tests go.
+        const QByteArray out = m_stdout->text();
+        std::fwrite(out.constData() + m_shown, 1, size_t(out.size() - m_shown), stderr);
+        m_shown = out.size();
+        popToRoot();
+        if (m_h->root())
+            UiHarness::waitFor([&] { return !m_h->find(QStringLiteral("playerScreen")); }, 10000);
+        m_h.reset();
+        DemoStreams::setFaults(m_server, {});
+        m_f.reset();
+    }
+
+    void moviePlaysThenErrorCardStopsIt_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("700x500") << QSize(700, 500);
+    }
+    void moviePlaysThenErrorCardStopsIt() {
+        QFETCH(QSize, size);
+        const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip));
+        // Slow answers keep the connecting panel up long enough to look at.
+        QVERIFY(DemoStreams::setFaults(m_server, R"({"latency_ms": 1500})"));
+        UiHarness& h = *m_h;
+        h.resize(size);
+        PlayerScreenState* s = push(h, f);
+        QVERIFY(s);
+        QCOMPARE(s->panel(), Panel::Connecting);
+        QVERIFY(settled(h));
+        h.screenshot(QStringLiteral("player-connecting") + tag);
+        QVERIFY(DemoStreams::setFaults(m_server, {}));
+        QVERIFY(framesRise(h));
+        QVERIFY(s->isPlaying());
+        QCOMPARE(s->panel(), Panel::None);
+        QTRY_VERIFY(s->position() > 0);
+        QVERIFY(!h.findVisible("playerBackdrop"));
+        h.screenshot(QStringLiteral("player-playing") + tag);
+
+        // A non-fatal line mid-stream: the card replaces the picture and the sound stops.
+        Q_EMIT s->player()->errorOccurred(QStringLiteral("Error decoding audio frame"));
+        QCOMPARE(s->panel(), Panel::Error);
+        QTRY_VERIFY(!s->player()->isPlaying());
+        QCOMPARE(cardText(h, "errorCard"), QStringLiteral("Ocurrió un error al reproducir el video. Por favor, reintenta."));
+        h.screenshot(QStringLiteral("player-error") + tag);
+        const int before = resolutions();
+        h.click(h.findVisible("retryButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(s->player()->isPlaying(), 20000);
+        QCOMPARE(resolutions(), before + 1);
+        QCOMPARE(s->panel(), Panel::None);
+    }
+
+    void signInCardPushesLoginAndResolvesOnAUser() {
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, std::nullopt));
+        UiHarness& h = *m_h;
+        PlayerScreenState* s = push(h, f);
+        QVERIFY(s);
+        QTRY_COMPARE(s->panel(), Panel::SignIn);
+        QVERIFY(settled(h));
+        QTRY_VERIFY(h.findVisible("playerBackdrop"));
+        h.screenshot(QStringLiteral("player-sign-in"));
+        const int before = resolutions();
+        const int depth = Navigator::instance()->depth();
+
+        // Back without signing in: the card stays.
+        h.click(h.findVisible("signInButton"));
+        QTRY_COMPARE(Navigator::instance()->currentPage(), Navigator::pageUrl(Navigator::Page::Login));
+        QVERIFY(settled(h));
+        QVERIFY(Navigator::instance()->pop());
+        QTRY_COMPARE(Navigator::instance()->depth(), depth);
+        QVERIFY(settled(h));
+        QCOMPARE(s->panel(), Panel::SignIn);
+
+        // Signed in: the page resolves again.
+        h.click(h.findVisible("signInButton"));
+        QTRY_COMPARE(Navigator::instance()->currentPage(), Navigator::pageUrl(Navigator::Page::Login));
+        QVERIFY(settled(h));
+        QVERIFY(signIn(f, DevServerProcess::DemoUser::Vip));
+        QVERIFY(Navigator::instance()->pop(QVariant::fromValue(UserProfile())));
+        QVERIFY(framesRise(h));
+        QCOMPARE(resolutions(), before + 1);
+    }
+
+    void fourthPlayOfLimitedUserShowsPlanCard() {
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Limited));
+        StreamResolution answer;
+        for (int i = 0; i < 4; ++i)
+            answer = ScreenFixture::await(f.api().resolveStream(kMoviePart)).value_or(StreamResolution());
+        QVERIFY(answer.planLimitReached);
+        QVERIFY(answer.message.has_value());
+        UiHarness& h = *m_h;
+        PlayerScreenState* s = push(h, f);
+        QVERIFY(s);
+        QTRY_COMPARE(s->panel(), Panel::PlanLimit);
+        QVERIFY(settled(h));
+        QCOMPARE(cardText(h, "planLimitCard"), *answer.message);
+        h.screenshot(QStringLiteral("player-plan-limit"));
+        h.resize({700, 500});
+        h.screenshot(QStringLiteral("player-plan-limit-700x500"));
+        h.click(h.findVisible("plansButton"));
+        QTRY_COMPARE(Navigator::instance()->currentPage(), Navigator::pageUrl(Navigator::Page::Plans));
+    }
+
+    void tokenFailureThenRetryPlays() {
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip, R"({"status": [{"path": "/api/stream", "status": 503}]})"));
+        UiHarness& h = *m_h;
+        PlayerScreenState* s = push(h, f);
+        QVERIFY(s);
+        QTRY_COMPARE(s->panel(), Panel::Error);
+        QVERIFY(settled(h));
+        QCOMPARE(cardText(h, "errorCard"),
+                 QStringLiteral("No se pudo obtener el enlace de reproducción. Reintenta en unos instantes."));
+        h.screenshot(QStringLiteral("player-error-token"));
+        QVERIFY(DemoStreams::setFaults(m_server, {}));
+        h.click(h.findVisible("retryButton"));
+        QVERIFY(framesRise(h));
+    }
+
+    void missingDownloadReopensTwiceThenShowsCard() {
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip, R"({"status": [{"path": "/dl", "status": 404}]})"));
+        const int before = resolutions();
+        UiHarness& h = *m_h;
+        PlayerScreenState* s = push(h, f);
+        QVERIFY(s);
+        QTRY_COMPARE_WITH_TIMEOUT(s->panel(), Panel::Error, 30000);
+        QCOMPARE(resolutions(), before + 3);
+        QVERIFY(!s->isReopenPending());
+        QCOMPARE(s->errorText(), QStringLiteral("Se interrumpió la conexión con el servidor de streaming. Por favor, "
+                                                "verifica tu conexión a internet o reintenta."));
+    }
+
+    void droppedConnectionReconnectsToTheEnd() {
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip, R"({"drop_after_bytes": 1500000})"));
+        UiHarness& h = *m_h;
+        PlayerScreenState* s = push(h, f);
+        QVERIFY(s);
+        QTRY_VERIFY_WITH_TIMEOUT(s->isPlaying() && s->duration() > 0, 30000);
+        const int after = resolutions();
+        // The last seconds, over connections cut every 1.5 MB.
+        s->player()->seek(s->duration() - 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->player()->isPlaying() && s->position() >= s->duration() - 1500, 60000);
+        QCOMPARE(s->panel(), Panel::None);
+        QCOMPARE(resolutions(), after);
+    }
+
+    void closedDuringResolutionPopsOnce() {
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip, R"({"latency_ms": 1500})"));
+        UiHarness& h = *m_h;
+        h.loadApp();
+        const int depth = Navigator::instance()->depth();
+        const int before = resolutions();
+        QPointer<PlayerScreenState> s = push(h, f);
+        QVERIFY(s);
+        QVERIFY(settled(h));
+        QPointer<MpvPlayer> player = s->player();
+        QSignalSpy changes(s.data(), &PlayerScreenState::stateChanged);
+        QCOMPARE(h.view().activeFocusItem(), h.findVisible("playerScreen"));
+        h.key(Qt::Key_Escape);
+        h.key(Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance()->depth(), depth);
+        QVERIFY(!s || !s->isShown());
+        QVERIFY(!player || player->isDisposed());
+        QTRY_COMPARE_WITH_TIMEOUT(resolutions(), before + 1, 10000);  // the answer came, into nothing
+        QTRY_VERIFY_WITH_TIMEOUT(!s, 10000);  // the page goes after its exit transition
+        QCOMPARE(changes.count(), 0);
+    }
+};
+
+KAVRO_TEST_MAIN(PlayerUiTest)
+#include "tst_player_ui.moc"
