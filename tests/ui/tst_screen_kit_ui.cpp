@@ -164,8 +164,13 @@ private Q_SLOTS:
         QTRY_COMPARE(h.find("planCard1")->height(), h.find("planCard0")->height());
         // Two frames later every polish the layout had queued has run: the height is final.
         QSignalSpy frames(&h.view(), &QQuickWindow::frameSwapped);
-        h.view().update();
-        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 20000);
+        // Asked again on every look: a frame with nothing new to draw may never be swapped.
+        QVERIFY(UiHarness::waitFor(
+            [&] {
+                h.view().update();
+                return frames.count() >= 2;
+            },
+            20000));
         QTRY_COMPARE(h.find("planCard1")->height(), h.find("planCard0")->height());
         const qreal inRow = h.find("planCard0")->height();
         h.resize({1127, 720});  // two wide columns
