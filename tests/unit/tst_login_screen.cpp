@@ -218,7 +218,10 @@ private Q_SLOTS:
         const int sent = t.f.server().requestCount();
         QVERIFY(t.f.server().releaseHeld(kQrCheck));
         QVERIFY(t.f.server().releaseHeld(kCodeCheck));
-        QTest::qWait(300);  // several poll periods: nothing more may go out
+        // Both late answers are read and handled; nothing may start again from them.
+        QTRY_COMPARE(t.f.api().requestsInFlight(), 0);
+        QVERIFY(!t.state.qrPoll()->isActive() && !t.state.codePoll()->isActive());
+        QVERIFY(!t.state.countdown()->isRunning());
         QCOMPARE(t.f.server().requestCount(), sent);
         QVERIFY(!t.state.isAuthenticated());
         QCOMPARE(t.storedToken(), std::nullopt);
