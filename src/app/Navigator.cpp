@@ -36,6 +36,12 @@ QUrl Navigator::pageUrl(Page page) {
     case Page::Player:
         path = "presentation/screens/player/PlayerScreen.qml";
         break;
+    // Placeholders until their screens exist.
+    case Page::Detail:
+    case Page::Catalog:
+    case Page::Search:
+        path = "app/BlankPage.qml";
+        break;
     }
     return QUrl(QStringLiteral("qrc:/Kavro/") + QLatin1String(path));
 }
