@@ -346,7 +346,8 @@ private Q_SLOTS:
               after.rssKiB);
         // One leaked core with its demuxer cache would be several MiB; allow allocator noise.
         QVERIFY2(after.heapKiB - before.heapKiB < 8 * 1024, "heap grew over 50 open/dispose cycles");
-        QVERIFY2(after.rssKiB - before.rssKiB < 24 * 1024, "resident memory grew over 50 open/dispose cycles");
+        if (after.hasRss())
+            QVERIFY2(after.rssKiB - before.rssKiB < 24 * 1024, "resident memory grew over 50 open/dispose cycles");
     }
 };
 

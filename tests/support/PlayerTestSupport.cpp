@@ -17,6 +17,9 @@
 #include <QUrlQuery>
 
 #include <malloc.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using kavro::MpvPlayer;
 using kavro::PlayerTrack;
@@ -201,6 +204,12 @@ QList<QPair<QString, QString>> screenBufferingProperties() { return kavro::Playe
 
 MemoryUse MemoryUse::now() {
     MemoryUse m;
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer owns malloc: mallinfo reads nothing, and freed blocks wait in its
+    // quarantine, so only its own count of live allocations says what is in use.
+    m.heapKiB = static_cast<long long>(__sanitizer_get_current_allocated_bytes() / 1024);
+    m.rssKiB = -1;
+#else
     const struct mallinfo2 info = mallinfo2();
     m.heapKiB = static_cast<long long>((info.uordblks + info.hblkhd) / 1024);
     QFile status(QStringLiteral("/proc/self/status"));
@@ -210,5 +219,6 @@ MemoryUse MemoryUse::now() {
         if (match.hasMatch())
             m.rssKiB = match.captured(1).toLongLong();
     }
+#endif
     return m;
 }

@@ -71,9 +71,11 @@ QString selectedId(const QList<kavro::PlayerTrack>& tracks);
 // The network settings a player screen gives libmpv before opening a stream.
 QList<QPair<QString, QString>> screenBufferingProperties();
 
-// Heap in use (malloc arenas and mapped blocks) and resident set of this process.
+// Heap in use (malloc arenas and mapped blocks) and resident set of this process. The resident
+// set is -1 under AddressSanitizer, whose quarantine and shadow memory make it meaningless.
 struct MemoryUse {
     long long heapKiB = 0;
     long long rssKiB = 0;
+    bool hasRss() const { return rssKiB >= 0; }
     static MemoryUse now();
 };

@@ -33,6 +33,10 @@ ScreenFixture::~ScreenFixture() {
     }
     if (m_api)
         QTest::qWaitFor([this] { return m_api->requestsInFlight() == 0; }, 5000);
+    // A page torn down just before queues the resumption of what it was awaiting (a disposed
+    // player's requests); run them now, or those coroutines never finish.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     kavro::ApiConstants::setSettings(m_savedSettings);
 }
 
