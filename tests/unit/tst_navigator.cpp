@@ -70,8 +70,10 @@ private Q_SLOTS:
         QCOMPARE(pushed.at(0).at(1).toUrl(), QUrl("qrc:/detail.qml"));
         QCOMPARE(pushed.at(0).at(2).toMap().value("id").toString(), QStringLiteral("m1"));
         QCOMPARE(nav.currentPage(), QUrl("qrc:/detail.qml"));
-        // The push waits for the page to close; a navigator never outlives its pages.
+        // The push waits for the page to close, and hears of it through the event loop; a
+        // navigator never outlives its pages.
         QVERIFY(nav.pop());
+        QCoreApplication::processEvents();
     }
 };
 
