@@ -6,7 +6,8 @@ import Kavro
 PressableCard {
     id: row
     required property episode entry
-    readonly property detailRowLook look: DetailScreenState.rowLookFor(width)
+    // DetailScreenState.rowLookFor(the row's width), from the page.
+    property detailRowLook look
 
     focusScale: 1.015
     cornerRadius: 18

@@ -185,7 +185,7 @@ Rectangle {
                                     objectName: "seasonChoice" + index
                                     icon: "tv"
                                     text: item.title
-                                    pillText: DetailScreenState.seasonEpisodesText(item.episodesTotal)
+                                    pillText: screenState.seasonEpisodesText(item.episodesTotal)
                                     selected: index === screenState.seasonSelectorIndex
                                     onClicked: {
                                         seasonSelector.menuOpen = false
@@ -283,6 +283,7 @@ Rectangle {
                             required property int index
                             objectName: "entryRow" + index
                             width: parent.width
+                            look: screenState.rowLookFor(width)
                             entry: item
                             onClicked: screenState.playEpisode(item)
                         }
