@@ -73,6 +73,14 @@ class DetailUiTest : public QObject {
         scroller->setProperty("contentY", qBound<qreal>(0, at.y() - 120, most));
     }
 
+    // Drawn at full strength: a popup's enter transition is over.
+    static bool fullyShown(QQuickItem* item) {
+        for (; item; item = item->parentItem())
+            if (item->opacity() < 1 || item->scale() != 1)
+                return false;
+        return true;
+    }
+
     void popToRoot() {
         while (Navigator::instance()->canPop()) {
             if (m_h->root())
@@ -157,6 +165,7 @@ private Q_SLOTS:
         scrollTo(m_h->findVisible(QStringLiteral("selectors")));
         m_h->click(m_h->findVisible(QStringLiteral("seasonSelector")));
         QTRY_VERIFY(m_h->findVisible(QStringLiteral("seasonChoice0")));
+        QTRY_VERIFY(fullyShown(m_h->findVisible(QStringLiteral("seasonChoice0"))));
         m_h->screenshot(QStringLiteral("detail-season-menu"));
         m_h->click(m_h->findVisible(QStringLiteral("seasonChoice0")));
         QTRY_COMPARE(textOf(QStringLiteral("entriesHeading")), QStringLiteral("Episodios • Temporada 1"));
@@ -235,6 +244,7 @@ private Q_SLOTS:
                                 "superior para seguir disfrutando sin límites."));
         QVERIFY(!m_h->find(QStringLiteral("playerScreen")));
         QCOMPARE(resolutions(), before);
+        QTRY_VERIFY(fullyShown(m_h->findVisible(QStringLiteral("planLimitCard"))));
         m_h->screenshot(QStringLiteral("detail-plan-limit"));
         m_h->resize({700, 720});
         m_h->screenshot(QStringLiteral("detail-plan-limit-700x720"));

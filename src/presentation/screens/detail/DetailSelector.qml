@@ -12,7 +12,8 @@ Pressable {
     property bool menuOpen: false
     default property alias choices: menuColumn.data
 
-    implicitWidth: Math.max(150, row.implicitWidth + 2 * 14)
+    // Room for the value, a gap and the chevron.
+    implicitWidth: Math.max(150, row.implicitWidth + 14 + 12 + 16 + 12)
     implicitHeight: 40
     cornerRadius: 12
     accessibleName: text

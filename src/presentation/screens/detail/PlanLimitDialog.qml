@@ -48,17 +48,12 @@ Popup {
             cornerRadius: card.radius + glowRadius
             color: Qt.rgba(1, 0.843, 0, 0.18)
         }
-        GlassBackdrop {
-            id: dialogGlass
-            anchors.fill: card
-            sourceItem: popup.backdropSource
-            blurRadius: 30
-        }
         GlassPanel {
             id: card
             objectName: "planLimitCard"
             anchors.fill: parent
-            backdrop: dialogGlass
+            source: popup.backdropSource
+            blurRadius: 30
             radius: 32
             tint: Qt.rgba(0x14 / 255, 0x14 / 255, 0x16 / 255, 0.88)
             borderColor: Qt.rgba(1, 0.843, 0, 0.35)
