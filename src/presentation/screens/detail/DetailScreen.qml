@@ -22,10 +22,12 @@ Rectangle {
         windowHeight: page.Window.height > 0 ? page.Window.height : page.height
     }
 
-    // Everything the dialog's glass blurs.
-    Item {
+    // Everything the dialog's glass blurs; opaque, or the glass would show the page unblurred
+    // through its transparent parts.
+    Rectangle {
         id: pageContent
         anchors.fill: parent
+        color: "black"
 
         Flickable {
             id: scroller

@@ -36,11 +36,7 @@ Popup {
     }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
 
-    background: Item {}
-
-    contentItem: Item {
-        implicitHeight: column.implicitHeight + 2 * 28
-
+    background: Item {
         RectangularGlow {
             anchors.fill: card
             glowRadius: 18
@@ -59,6 +55,10 @@ Popup {
             borderColor: Qt.rgba(1, 0.843, 0, 0.35)
             borderWidth: 1
         }
+    }
+
+    contentItem: Item {
+        implicitHeight: column.implicitHeight + 2 * 28
 
         Column {
             id: column
