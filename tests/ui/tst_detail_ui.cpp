@@ -47,9 +47,7 @@ class DetailUiTest : public QObject {
         return page ? page->property("screenState").value<DetailScreenState*>() : nullptr;
     }
 
-    bool settled() {
-        return UiHarness::waitFor([&] { return !m_h->find(QStringLiteral("pageStack"))->property("busy").toBool(); });
-    }
+    bool settled() { return m_h->stackSettled(); }
 
     QString textOf(const QString& name, const QString& below = {}) {
         QQuickItem* item = m_h->findVisible(below.isEmpty() ? name : below);
@@ -81,14 +79,6 @@ class DetailUiTest : public QObject {
         return true;
     }
 
-    void popToRoot() {
-        while (Navigator::instance()->canPop()) {
-            if (m_h->root())
-                settled();
-            Navigator::instance()->pop();
-        }
-    }
-
     static QString shotTag(QSize size) { return QStringLiteral("-%1x%2").arg(size.width()).arg(size.height()); }
 
 private Q_SLOTS:
@@ -108,7 +98,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        popToRoot();
+        m_h->popToRoot();
         if (m_h->root())
             UiHarness::waitFor([&] { return !m_h->find(QStringLiteral("detailScreen")); }, 10000);
         m_h.reset();

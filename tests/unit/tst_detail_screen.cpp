@@ -83,6 +83,17 @@ class DetailScreenTest : public QObject {
         return s;
     }
 
+    // A started page; requests nobody scripted get an empty episode list, and with `user` a
+    // token is stored and /api/auth/check answers that user.
+    std::unique_ptr<DetailScreenState> started(ScreenFixture& f, const MediaItem& item, const QByteArray& user = {}) {
+        f.server().setFallback(ScriptedResponse::json(R"({"episodes":[]})"));
+        if (!user.isEmpty() && !signIn(f, user))
+            return nullptr;
+        auto s = page(f, item);
+        s->start();
+        return s;
+    }
+
     bool signIn(ScreenFixture& f, const QByteArray& user) {
         f.server().on("GET", "/api/auth/check", ScriptedResponse::json(user));
         return ScreenFixture::await(f.api().saveToken(QStringLiteral("tok-detail"))).value_or(false);
@@ -411,11 +422,9 @@ private Q_SLOTS:
 
     void noViewsLeftShowsThePlanLimitDialog() {
         ScreenFixture f;
-        f.server().setFallback(ScriptedResponse::json(R"({"episodes":[]})"));
-        QVERIFY(signIn(f, kLimited));
         Pushes pushes;
-        auto s = page(f, movie());
-        s->start();
+        auto s = started(f, movie(), kLimited);
+        QVERIFY(s);
         const std::optional<Episode> second = s->episodeList().at(1);
         QVERIFY(ScreenFixture::finish(s->_playRequest(second)));
         QVERIFY(s->planLimitDialogOpen());
@@ -434,12 +443,10 @@ private Q_SLOTS:
 
     void secondPressStartsNoSecondPlayer() {
         ScreenFixture f;
-        f.server().setFallback(ScriptedResponse::json(R"({"episodes":[]})"));
-        QVERIFY(signIn(f, kVip));
-        f.server().on("GET", "/api/auth/check", held(kVip));
         Pushes pushes;
-        auto s = page(f, movie());
-        s->start();
+        auto s = started(f, movie(), kVip);
+        QVERIFY(s);
+        f.server().on("GET", "/api/auth/check", held(kVip));
         const Episode third = s->episodeList().at(2);
         s->play();
         QVERIFY(s->isStartingPlayback());
@@ -485,11 +492,9 @@ private Q_SLOTS:
 
     void playerInputsAndNeighbours() {
         ScreenFixture f;
-        f.server().setFallback(ScriptedResponse::json(R"({"episodes":[]})"));
-        QVERIFY(signIn(f, kVip));
         Pushes pushes;
-        auto s = page(f, movie());
-        s->start();
+        auto s = started(f, movie(), kVip);
+        QVERIFY(s);
         s->playEpisode(s->episodeList().first());
         QTRY_COMPARE(pushes.count(Navigator::Page::Player), 1);
         QVariantMap inputs = pushes.last();

@@ -162,14 +162,24 @@ void DetailScreenState::setLoading(bool loading) {
     Q_EMIT entriesChanged();
 }
 
+PageLoad::Status DetailScreenState::showMembership(bool present) {
+    if (_isInWatchlist != present) {
+        _isInWatchlist = present;
+        Q_EMIT watchlistChanged();
+    }
+    return PageLoad::Loaded;
+}
+
+PageLoad::Status DetailScreenState::takeServiceEpisodes(const QList<Episode>& list) {
+    // An empty answer leaves the entries there are.
+    if (!list.isEmpty())
+        setEntries(list, false);
+    return PageLoad::Loaded;
+}
+
 QCoro::Task<void> DetailScreenState::_checkWatchlist() {
-    auto check = _watchlistLoad->load(services().watchlist().isInWatchlist(m_item.id), [this](bool present) {
-        if (_isInWatchlist != present) {
-            _isInWatchlist = present;
-            Q_EMIT watchlistChanged();
-        }
-        return PageLoad::Loaded;
-    });
+    auto check = _watchlistLoad->load(services().watchlist().isInWatchlist(m_item.id),
+                                      [this](bool present) { return showMembership(present); });
     co_await check;
 }
 
@@ -233,12 +243,7 @@ QCoro::Task<void> DetailScreenState::_loadOrResolveEpisodes() {
     const QList<Season> seasons = seasonList();
     const bool inSeasons = _selectedSeasonIndex >= 0 && _selectedSeasonIndex < seasons.size();
     const QString id = inSeasons ? seasons.at(_selectedSeasonIndex).id : m_item.id;
-    auto load = _entriesLoad->load(api.getEpisodes(id), [this](QList<Episode> list) {
-        // Otherwise the entries built from the part links stay.
-        if (!list.isEmpty())
-            setEntries(list, false);
-        return PageLoad::Loaded;
-    });
+    auto load = _entriesLoad->load(api.getEpisodes(id), [this](QList<Episode> list) { return takeServiceEpisodes(list); });
     co_await load;
 }
 
@@ -279,11 +284,8 @@ QCoro::Task<void> DetailScreenState::_selectSeason(int index) {
         if (!self || !self->isShown() || self->choiceMadeSince(generation))
             co_return;
     }
-    auto episodesLoad = _entriesLoad->load(api.getEpisodes(season.id), [this](QList<Episode> list) {
-        if (!list.isEmpty())
-            setEntries(list, false);
-        return PageLoad::Loaded;
-    });
+    auto episodesLoad =
+        _entriesLoad->load(api.getEpisodes(season.id), [this](QList<Episode> list) { return takeServiceEpisodes(list); });
     co_await episodesLoad;
 }
 
@@ -307,13 +309,8 @@ void DetailScreenState::toggleWatchlist() { detach(_toggleWatchlist(), kContext)
 
 QCoro::Task<void> DetailScreenState::_toggleWatchlist() {
     // A newer load: the opening check, if still out, can no longer show the state before this.
-    auto toggle = _watchlistLoad->load(services().watchlist().toggleWatchlist(m_item), [this](bool present) {
-        if (_isInWatchlist != present) {
-            _isInWatchlist = present;
-            Q_EMIT watchlistChanged();
-        }
-        return PageLoad::Loaded;
-    });
+    auto toggle = _watchlistLoad->load(services().watchlist().toggleWatchlist(m_item),
+                                       [this](bool present) { return showMembership(present); });
     co_await toggle;
 }
 

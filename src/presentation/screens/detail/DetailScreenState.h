@@ -171,6 +171,8 @@ protected:
 private:
     void setEntries(const QList<Episode>& entries, bool loading);
     void setLoading(bool loading);
+    PageLoad::Status showMembership(bool present);
+    PageLoad::Status takeServiceEpisodes(const QList<Episode>& list);
     int entriesGeneration() const { return _entriesLoad->generation(); }
     bool choiceMadeSince(int generation) const { return entriesGeneration() != generation; }
     QCoro::Task<bool> _ensureAuthenticated();
