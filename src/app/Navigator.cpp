@@ -36,8 +36,10 @@ QUrl Navigator::pageUrl(Page page) {
     case Page::Player:
         path = "presentation/screens/player/PlayerScreen.qml";
         break;
-    // Placeholders until their screens exist.
     case Page::Detail:
+        path = "presentation/screens/detail/DetailScreen.qml";
+        break;
+    // Placeholders until their screens exist.
     case Page::Catalog:
     case Page::Search:
         path = "app/BlankPage.qml";

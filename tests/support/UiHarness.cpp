@@ -170,6 +170,18 @@ void UiHarness::releaseAt(QPoint windowPos) {
     QTest::mouseRelease(m_view.get(), Qt::LeftButton, Qt::NoModifier, windowPos);
 }
 
+bool UiHarness::stackSettled() const {
+    return waitFor([&] { return !find(QStringLiteral("pageStack"))->property("busy").toBool(); });
+}
+
+void UiHarness::popToRoot() {
+    while (kavro::Navigator::instance()->canPop()) {
+        if (root())
+            stackSettled();
+        kavro::Navigator::instance()->pop();
+    }
+}
+
 bool UiHarness::waitFor(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();

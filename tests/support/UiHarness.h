@@ -55,6 +55,11 @@ public:
     void pressAt(QPoint windowPos);
     void releaseAt(QPoint windowPos);
 
+    // Waits for the page stack's transition to end; true once it has.
+    bool stackSettled() const;
+    // Pops every page above the root one at a time, each after the stack's transition.
+    void popToRoot();
+
     // Waits up to timeoutMs while processing events; true once the condition holds.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
     // Waits for the next frames to be rendered, then grabs the window.

@@ -66,9 +66,7 @@ class PlayerUiTest : public QObject {
         return page ? page->property("screenState").value<PlayerScreenState*>() : nullptr;
     }
 
-    bool settled(UiHarness& h) {
-        return UiHarness::waitFor([&] { return !h.find(QStringLiteral("pageStack"))->property("busy").toBool(); });
-    }
+    bool settled(UiHarness& h) { return h.stackSettled(); }
 
     VideoSurface* surface(UiHarness& h) { return qobject_cast<VideoSurface*>(h.findVisible("playerSurface")); }
 
@@ -86,14 +84,7 @@ class PlayerUiTest : public QObject {
         return message ? message->property("text").toString() : QString();
     }
 
-    // One page at a time, each after the stack's transition.
-    void popToRoot() {
-        while (Navigator::instance()->canPop()) {
-            if (m_h->root())
-                settled(*m_h);
-            Navigator::instance()->pop();
-        }
-    }
+    void popToRoot() { m_h->popToRoot(); }
 
 private Q_SLOTS:
     void initTestCase() {

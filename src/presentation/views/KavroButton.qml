@@ -22,7 +22,10 @@ Pressable {
     // A soft shadow under the button.
     property bool elevated: false
     property bool busy: false
-    readonly property color labelColor: style === KavroButton.Solid ? "black" : "white"
+    // A page's own colours for a button outside the styles ("Ver Planes" in gold): a fill that
+    // is not transparent replaces the style's, and the label and icon colour can be set.
+    property color fillColor: "transparent"
+    property color labelColor: style === KavroButton.Solid ? "black" : "white"
     readonly property bool glass: style === KavroButton.Glass || style === KavroButton.Frosted
 
     implicitWidth: row.implicitWidth + 2 * horizontalPadding
@@ -49,7 +52,8 @@ Pressable {
         visible: !button.glass
         anchors.fill: parent
         radius: button.cornerRadius
-        color: button.style === KavroButton.Solid ? (button.pressed ? "#DDDDDD" : "white")
+        color: button.fillColor.a > 0 ? (button.hovered || button.activeFocus ? Qt.lighter(button.fillColor, 1.12) : button.fillColor)
+             : button.style === KavroButton.Solid ? (button.pressed ? "#DDDDDD" : "white")
              : button.style === KavroButton.Accent ? (button.hovered ? Qt.lighter(AppleTvTheme.darkTheme.primary, 1.15) : AppleTvTheme.darkTheme.primary)
              : button.style === KavroButton.Destructive ? (button.hovered ? "#FF5A4F" : "#FF3B30")
              : (button.hovered || button.activeFocus ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.08))
