@@ -36,10 +36,14 @@ QUrl Navigator::pageUrl(Page page) {
     case Page::Player:
         path = "presentation/screens/player/PlayerScreen.qml";
         break;
-    // Placeholders until their screens exist.
-    case Page::Detail:
     case Page::Catalog:
+        path = "presentation/screens/catalog/CategoryCatalogView.qml";
+        break;
     case Page::Search:
+        path = "presentation/screens/search/SearchScreen.qml";
+        break;
+    // A placeholder until its screen exists.
+    case Page::Detail:
         path = "app/BlankPage.qml";
         break;
     }

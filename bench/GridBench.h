@@ -1,0 +1,146 @@
+#pragma once
+
+// What the poster-grid benchmarks share: peak memory, scrolling a grid one screen at a time
+// until every picture on the screen shows, and running each variant in a process of its own
+// (so each has its own peak memory).
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSet>
+#include <QTest>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+namespace gridbench {
+
+inline qint64 statusKb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// A cell of the grid: its model index, whether its picture shows (or failed), and when it
+// showed it (at creation: before any frame could draw it).
+struct Cell {
+    QQuickItem* item = nullptr;
+    int index = -1;
+    bool shown = false;
+    bool failed = false;
+    bool shownAtCreation = false;
+};
+
+struct ScrollResult {
+    qint64 ms = 0;
+    int cells = 0;
+    int firstFrame = 0;
+    int failed = 0;
+    bool complete = true;
+};
+
+struct Grid {
+    QQuickItem* view = nullptr;  // the Flickable
+    // The cells that exist now, with y in the view's content coordinates.
+    std::function<QList<Cell>()> cells;
+    // At the end: waits for the grid to grow (a further page); false when it will not.
+    std::function<bool()> waitForMore = [] { return false; };
+};
+
+// Scrolls the grid one screen at a time (forward or back) and waits on each screen until every
+// cell on it shows its picture. At the end of a grid that grows, it waits for the next page and
+// goes on.
+inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards) {
+    ScrollResult r;
+    QQuickItem* view = grid.view;
+    auto maxY = [view] {
+        return view->property("originY").toReal() +
+               std::max<qreal>(0, view->property("contentHeight").toReal() - view->height());
+    };
+    QList<qreal> stops;
+    for (qreal y = view->property("originY").toReal(); y < maxY(); y += view->height())
+        stops << y;
+    stops << maxY();
+    if (backwards)
+        std::reverse(stops.begin(), stops.end());
+    int frames = 0;
+    const QMetaObject::Connection swapped =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    QSet<int> counted;  // by model index: a destroyed delegate's address may come back
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        const qreal y = stops[i];
+        view->setProperty("contentY", y);
+        view->ensurePolished();
+        QList<Cell> visible;
+        const bool done = QTest::qWaitFor([&] {
+            visible.clear();
+            for (const Cell& c : grid.cells()) {
+                const qreal top = c.item->mapToItem(view->property("contentItem").value<QQuickItem*>(), {0, 0}).y();
+                if (top + c.item->height() > y && top < y + view->height())
+                    visible << c;
+            }
+            return !visible.isEmpty() &&
+                   std::all_of(visible.begin(), visible.end(), [](const Cell& c) { return c.shown || c.failed; });
+        }, 20000);
+        r.complete = r.complete && done;
+        // The page is drawn once before the next scroll, as a user would see it. This also gives
+        // the event loop its turn: without it, a page whose cells are all ready when made never
+        // runs the loop, so the cells scrolled away are never actually deleted (deleteLater).
+        const int before = frames;
+        window.update();
+        QTest::qWaitFor([&] { return frames > before; }, 2000);
+        for (const Cell& c : visible) {
+            if (counted.contains(c.index))
+                continue;
+            counted << c.index;
+            ++r.cells;
+            r.failed += c.failed ? 1 : 0;
+            r.firstFrame += c.shownAtCreation ? 1 : 0;
+        }
+        if (!backwards && i == stops.size() - 1 && grid.waitForMore()) {
+            for (qreal next = y + view->height(); next < maxY(); next += view->height())
+                stops << next;
+            stops << maxY();
+        }
+    }
+    r.ms = timer.elapsed();
+    QObject::disconnect(swapped);
+    window.update();
+    return r;
+}
+
+inline QJsonObject toJson(const ScrollResult& r) {
+    return {{QStringLiteral("ms"), r.ms}, {QStringLiteral("cells"), r.cells},
+            {QStringLiteral("firstFrame"), r.firstFrame}, {QStringLiteral("failed"), r.failed},
+            {QStringLiteral("complete"), r.complete}};
+}
+
+// Runs this program again with `arguments` and reads the JSON object it prints last.
+inline QJsonObject runChild(const QString& name, const QStringList& arguments, const QString& tmpdir) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmpdir);  // where the loader keeps its disk cache
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(600000);
+    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+    const QJsonObject result = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();
+    if (result.isEmpty())
+        QTextStream(stderr) << name << ": " << arguments.join(' ') << " failed: " << child.readAllStandardError() << Qt::endl;
+    return result;
+}
+
+}  // namespace gridbench
