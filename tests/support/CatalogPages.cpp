@@ -24,8 +24,8 @@ QList<Entry> titled(const QString& prefix, int count, const QString& type, const
     return out;
 }
 
-AccountProfile profile(const QString& id, bool isKids) {
-    AccountProfile p;
+kavro::AccountProfile profile(const QString& id, bool isKids) {
+    kavro::AccountProfile p;
     p.id = id;
     p.name = isKids ? QStringLiteral("Peques") : QStringLiteral("Adulto ") + id;
     p.avatar = isKids ? QStringLiteral("kids_sparkle") : QStringLiteral("horus_gold");

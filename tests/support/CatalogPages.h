@@ -29,7 +29,7 @@ QByteArray listBody(const QList<Entry>& entries, const char* key = "items");
 QList<Entry> titled(const QString& prefix, int count, const QString& type = QStringLiteral("movie"),
                     const QString& genre = QStringLiteral("Drama"));
 
-AccountProfile profile(const QString& id, bool isKids);
+kavro::AccountProfile profile(const QString& id, bool isKids);
 
 // Answers every catalog request through `answer`, keyed by what it asks for, and parks those
 // whose key is in `held` until release(key).
@@ -39,6 +39,8 @@ public:
     static QString keyOf(const RecordedRequest& request);
 
     explicit Catalog(ScriptedHttpServer& server);
+    // Requests still arriving after this get the server's fallback.
+    ~Catalog() override { m_server.setHandler({}); }
     std::function<ScriptedResponse(const RecordedRequest&)> answer;
     QStringList held;
     // The parked answer for `key` is sent (the oldest one when several wait).

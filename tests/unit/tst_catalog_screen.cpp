@@ -87,7 +87,7 @@ private Q_SLOTS:
 
         // Further than 400 from the end: nothing; within 400: page 2.
         t.state.onScroll(599, 1000);
-        QCOMPARE(t.catalog.countAsked("contents"), 1);
+        QVERIFY(!t.state.isLoadingMore());
         t.pages.insert("contents type=movie genre= page=2 kids=0", titled("última", 10));
         t.state.onScroll(600, 1000);
         QVERIFY(t.state.isLoadingMore());
@@ -100,7 +100,8 @@ private Q_SLOTS:
 
         t.state.onScroll(1000, 1000);
         t.state.loadNextPage();
-        QCOMPARE(t.catalog.countAsked("contents"), 2);
+        QVERIFY(!t.state.isLoadingMore());
+        QCOMPARE(t.f.api().requestsInFlight(), 0);
     }
 
     // Whether another page exists comes from the entries the service sent, not from the
@@ -148,7 +149,8 @@ private Q_SLOTS:
             QVERIFY(!titlesOf(t.state).contains(QStringLiteral("Título 1")));  // a comedy: filtered out
         // With more to come, the next page is asked for.
         t.state.loadNextPage();
-        QCOMPARE(t.catalog.countAsked("contents"), hasMore ? 2 : 1);
+        QCOMPARE(t.state.isLoadingMore(), hasMore);
+        QTRY_COMPARE(t.catalog.countAsked("contents"), hasMore ? 2 : 1);
     }
 
     void pillTappedTwiceAsksForOnePage() {
@@ -289,8 +291,8 @@ private Q_SLOTS:
         Fixture t;
         const auto full = t.catalog.answer;
         t.catalog.answer = [&](const RecordedRequest& r) {
-            if (Catalog::keyOf(r) == u"genres" && genresStatus != 200)
-                return ScriptedResponse::json("{}", genresStatus);
+            if (Catalog::keyOf(r) == u"genres")
+                return genresStatus == 200 ? full(r) : ScriptedResponse::json("{}", genresStatus);
             const bool wanted = r.query().queryItemValue("genre", QUrl::FullyDecoded) == (genre == u"Todos" ? QString() : genre);
             return wanted ? ScriptedResponse::json(R"({"items":[]})") : full(r);
         };
@@ -339,7 +341,10 @@ private Q_SLOTS:
         t.state.close();
         t.state.loadNextPage();
         t.state.selectGenre(QStringLiteral("Drama"));
+        t.state.setType(QStringLiteral("anime"));
         QVERIFY(t.setKids(true));
+        QVERIFY(!t.state.isLoadingMore());
+        QCOMPARE(t.f.api().requestsInFlight(), 0);
         QCOMPARE(t.catalog.countAsked("contents"), 1);
     }
 

@@ -99,6 +99,8 @@ private Q_SLOTS:
         QVERIFY(t.searched(QStringLiteral("luna")));
         t.state._onQueryChanged(text);
         QTRY_VERIFY(!t.state.searchPending());
+        QVERIFY(!t.state.isSearching());
+        QCOMPARE(t.f.api().requestsInFlight(), 0);
         QCOMPARE(t.searches(), 1);
         QCOMPARE(t.state.view(), SearchScreenState::View::Welcome);
         QVERIFY(t.state.resultList().isEmpty());
@@ -115,6 +117,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!t.state.isSearching());
         QCOMPARE(t.catalog.asked().last(), QStringLiteral("search q=luna type=movie kids=0"));
         t.state._onTypeSelected(QStringLiteral("movie"));
+        QVERIFY(!t.state.isSearching());
+        QCOMPARE(t.f.api().requestsInFlight(), 0);
         QCOMPARE(t.searches(), 2);
         t.state._onTypeSelected(QString());  // "Todo"
         QTRY_COMPARE(t.searches(), 3);
@@ -221,6 +225,8 @@ private Q_SLOTS:
         t.state._onQueryChanged(QStringLiteral("lunas"));
         QVERIFY(!t.state.searchPending());
         t.state._onTypeSelected(QStringLiteral("anime"));
+        QVERIFY(!t.state.isSearching());
+        QCOMPARE(t.f.api().requestsInFlight(), 0);
         QCOMPARE(t.searches(), 0);
     }
 

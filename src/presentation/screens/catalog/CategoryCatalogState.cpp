@@ -47,7 +47,7 @@ void CategoryCatalogState::setType(const QString& type) {
         return;
     m_type = type;
     Q_EMIT typeChanged();
-    if (!m_started)
+    if (!m_started || !isShown())
         return;
     // Another kind in the same view: back to "Todos" and page 1; the chips stay.
     if (_selectedGenre != kAllGenres) {
@@ -176,7 +176,7 @@ void CategoryCatalogState::onScroll(qreal position, qreal maxOffset) {
 }
 
 void CategoryCatalogState::selectGenre(const QString& genre) {
-    if (genre == _selectedGenre || !_genres.contains(genre))
+    if (genre == _selectedGenre || !_genres.contains(genre) || !isShown())
         return;
     _selectedGenre = genre;
     Q_EMIT selectedGenreChanged();

@@ -33,7 +33,7 @@ class SearchScreenState : public ScreenState {
     Q_PROPERTY(bool isKids READ isKids NOTIFY kidsChanged)
     // What the results area shows: Welcome, Results or NoResults (a search running shows its
     // skeleton whatever this says).
-    Q_PROPERTY(View view READ view NOTIFY viewChanged)
+    Q_PROPERTY(kavro::SearchScreenState::View view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY viewChanged)
     Q_PROPERTY(QString noResultsText READ noResultsText NOTIFY viewChanged)
     Q_PROPERTY(QString hintText READ hintText NOTIFY kidsChanged)
