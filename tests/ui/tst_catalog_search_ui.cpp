@@ -75,6 +75,7 @@ class CatalogSearchUiTest : public QObject {
     // Scrolls the catalog grid to its end.
     void scrollToEnd() {
         QQuickItem* grid = m_h->findVisible(QStringLiteral("catalogGrid"));
+        grid->ensurePolished();
         const qreal end = grid->property("originY").toReal() + grid->property("contentHeight").toReal() - grid->height();
         grid->setProperty("contentY", end);
     }
@@ -257,29 +258,32 @@ private Q_SLOTS:
     void screenshots() {
         QFETCH(QSize, size);
         m_h->resize(size);
-        // Catalog: loading, then results.
-        QVERIFY(DemoStreams::setFaults(m_server, R"({"latency_ms": 4000})"));
+        m_f->api().setRequestTimeout(std::chrono::seconds(20));  // the service is slowed down below
+        // Catalog: loading (the service slowed down), then more loading at the end of page 1.
+        QVERIFY(DemoStreams::setFaults(m_server, R"({"latency_ms": 2500})"));
         CategoryCatalogState* c = pushCatalog(QStringLiteral("movie"), QStringLiteral("Películas"));
         QVERIFY(c);
         QVERIFY(settled());
         QVERIFY(c->isLoading());
         QVERIFY(m_h->findVisible(QStringLiteral("catalogSkeleton")));
         m_h->screenshot(QStringLiteral("catalog-loading") + tag());
-        QVERIFY(DemoStreams::setFaults(m_server, {}));
         QTRY_VERIFY_WITH_TIMEOUT(!c->isLoading(), 15000);
-        QTRY_VERIFY(m_h->findVisible(QStringLiteral("catalogCard0")));
-        m_h->screenshot(QStringLiteral("catalog-results") + tag());
-        // Loading more: the next page held back by the service.
-        QVERIFY(DemoStreams::setFaults(m_server, R"({"latency_ms": 4000})"));
-        if (c->hasMore() && !c->isLoadingMore())
-            c->loadNextPage();
-        QTRY_VERIFY(c->isLoadingMore() || !c->hasMore());
-        QQuickItem* grid = m_h->findVisible(QStringLiteral("catalogGrid"));
-        QMetaObject::invokeMethod(grid, "positionViewAtEnd");
-        QVERIFY(m_h->findVisible(QStringLiteral("catalogMoreSkeleton")));
+        if (!c->isLoadingMore())
+            c->loadNextPage();  // a tall window asks by itself
+        QVERIFY(c->isLoadingMore());
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("catalogMoreSkeleton")));
+        QVERIFY(settled());
+        scrollToEnd();
+        QTRY_COMPARE(textOf(m_h->findVisible(QStringLiteral("loadMoreText"))), QStringLiteral("Cargando más títulos..."));
         m_h->screenshot(QStringLiteral("catalog-loading-more") + tag());
         QVERIFY(DemoStreams::setFaults(m_server, {}));
         QTRY_VERIFY_WITH_TIMEOUT(!c->isLoadingMore(), 15000);
+        // Results, with their posters.
+        QMetaObject::invokeMethod(m_h->findVisible(QStringLiteral("catalogGrid")), "positionViewAtBeginning");
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("catalogCard0")));
+        QTRY_VERIFY_WITH_TIMEOUT(UiHarness::findBelow(m_h->findVisible(QStringLiteral("catalogCard0")), QStringLiteral("cardPicture"))
+                                     ->property("pictureShown").toBool(), 15000);
+        m_h->screenshot(QStringLiteral("catalog-results") + tag());
         // Empty: the view reused for anime (as the home tabs do), and a genre anime do not have.
         QQuickItem* page = m_h->findVisible(QStringLiteral("catalogScreen"));
         page->setProperty("type", QStringLiteral("anime"));
@@ -298,7 +302,7 @@ private Q_SLOTS:
         QVERIFY(s);
         QVERIFY(settled());
         m_h->screenshot(QStringLiteral("search-welcome") + tag());
-        QVERIFY(DemoStreams::setFaults(m_server, R"({"latency_ms": 4000})"));
+        QVERIFY(DemoStreams::setFaults(m_server, R"({"latency_ms": 2500})"));
         m_h->typeText(QStringLiteral("el"));
         QTRY_VERIFY(s->isSearching());
         m_h->screenshot(QStringLiteral("search-loading") + tag());

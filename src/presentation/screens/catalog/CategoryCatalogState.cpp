@@ -120,6 +120,7 @@ QCoro::Task<void> CategoryCatalogState::_loadGenresAndItems() {
         if (names != _genres) {
             _genres = names;
             Q_EMIT genresChanged();
+            Q_EMIT selectedGenreChanged();  // its chip's index
         }
     });
     QCoro::Task<void> items = _loadItems(true);

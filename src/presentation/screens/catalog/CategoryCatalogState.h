@@ -48,6 +48,8 @@ class CategoryCatalogState : public ScreenState {
     Q_PROPERTY(kavro::CatalogLayout layout READ layout NOTIFY layoutChanged)
     Q_PROPERTY(QStringList genres READ genres NOTIFY genresChanged)
     Q_PROPERTY(QString selectedGenre READ selectedGenre NOTIFY selectedGenreChanged)
+    // Its chip, kept in view; -1 while the chips are not there yet.
+    Q_PROPERTY(int selectedGenreIndex READ selectedGenreIndex NOTIFY selectedGenreChanged)
     Q_PROPERTY(kavro::RecordListModel* items READ items CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY loadingChanged)
@@ -75,6 +77,7 @@ public:
 
     QStringList genres() const { return _genres; }
     QString selectedGenre() const { return _selectedGenre; }
+    int selectedGenreIndex() const { return int(_genres.indexOf(_selectedGenre)); }
     RecordListModel* items() const { return _items; }
     QList<MediaItem> itemList() const { return _items->records<MediaItem>(); }
     bool isLoading() const;

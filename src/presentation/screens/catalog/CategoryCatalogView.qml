@@ -101,6 +101,8 @@ Rectangle {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: screenState.genres
+                currentIndex: screenState.selectedGenreIndex
+                highlightFollowsCurrentItem: false
                 delegate: FilterChip {
                     required property string modelData
                     required property int index
@@ -186,11 +188,19 @@ Rectangle {
         }
     }
 
+    GlassBackdrop {
+        id: backGlass
+        visible: !page.embedded
+        anchors.fill: back
+        sourceItem: page.embedded ? null : gridView
+    }
     GlassCircleButton {
+        id: back
         objectName: "catalogBackButton"
         visible: !page.embedded
         x: 24
         y: 24
+        backdrop: backGlass
         icon: "arrow-left"
         accessibleName: "Volver"
         onClicked: screenState.goBack()
