@@ -4,7 +4,10 @@
 // until every picture on the screen shows, and running each variant in a process of its own
 // (so each has its own peak memory).
 
+#include "DevServerProcess.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -119,6 +122,77 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
     QObject::disconnect(swapped);
     window.update();
     return r;
+}
+
+// The reference: a plain GridView of Images with sourceSize, `leftMargin` from its left edge.
+inline QByteArray plainGridQml(qreal leftMargin, qreal cellWidth, qreal cellHeight, qreal picWidth, qreal picHeight) {
+    return QStringLiteral(R"(
+import QtQuick
+GridView {
+    property var urls: []
+    leftMargin: %1
+    cellWidth: %2; cellHeight: %3
+    interactive: false
+    model: urls
+    delegate: Image {
+        objectName: "cell"
+        property int cellIndex: index
+        property bool shown: status === Image.Ready
+        property bool failed: status === Image.Error
+        property bool shownAtCreation: false
+        Component.onCompleted: shownAtCreation = status === Image.Ready
+        width: %4; height: %5
+        source: modelData
+        sourceSize: Qt.size(%4, %5)
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: true
+    }
+}
+)")
+        .arg(leftMargin)
+        .arg(cellWidth)
+        .arg(cellHeight)
+        .arg(picWidth)
+        .arg(picHeight)
+        .toUtf8();
+}
+
+// `count` poster URLs of the demo service. It has fewer posters than that: each one comes back
+// under a query of its own, which makes it a distinct picture for every cache (and the same work
+// to fetch and decode).
+inline QStringList posterUrls(const QString& base, int count) {
+    const QStringList files = QDir(DevServerProcess::mediaDir() + QStringLiteral("/posters"))
+                                  .entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.webp")},
+                                             QDir::Files, QDir::Name);
+    QStringList urls;
+    for (int i = 0; i < count && !files.isEmpty(); ++i)
+        urls << QStringLiteral("%1/media/posters/%2?n=%3").arg(base, files[i % files.size()]).arg(i);
+    return urls;
+}
+
+// The cells below `root`: items for which `cellOf` gives one (index >= 0); the walk does not go
+// below a cell.
+inline QList<Cell> cellsBelow(QQuickItem* root, const std::function<Cell(QQuickItem*)>& cellOf) {
+    QList<Cell> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            const Cell cell = cellOf(child);
+            if (cell.index >= 0)
+                out.append(cell);
+            else
+                walk(child);
+        }
+    };
+    walk(root);
+    return out;
+}
+
+// A delegate of plainGridQml().
+inline Cell plainCell(QQuickItem* item) {
+    if (item->objectName() != u"cell")
+        return {};
+    return {item, item->property("cellIndex").toInt(), item->property("shown").toBool(),
+            item->property("failed").toBool(), item->property("shownAtCreation").toBool()};
 }
 
 inline QJsonObject toJson(const ScrollResult& r) {

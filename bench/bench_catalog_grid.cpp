@@ -33,65 +33,19 @@ namespace {
 
 constexpr QSize kWindow{1280, 720};
 
-const char* kPlain = R"(
-import QtQuick
-GridView {
-    property var urls: []
-    leftMargin: %1
-    cellWidth: %2; cellHeight: %3
-    interactive: false
-    model: urls
-    delegate: Image {
-        objectName: "cell"
-        property int cellIndex: index
-        property bool shown: status === Image.Ready
-        property bool failed: status === Image.Error
-        property bool shownAtCreation: false
-        Component.onCompleted: shownAtCreation = status === Image.Ready
-        width: %4; height: %5
-        source: modelData
-        sourceSize: Qt.size(%4, %5)
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-    }
-}
-)";
-
-QStringList posterUrls(const QString& base, int count) {
-    const QStringList files = QDir(DevServerProcess::mediaDir() + QStringLiteral("/posters"))
-                                  .entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.webp")},
-                                             QDir::Files, QDir::Name);
-    QStringList urls;
-    for (int i = 0; i < count && !files.isEmpty(); ++i)
-        urls << QStringLiteral("%1/media/posters/%2?n=%3").arg(base, files[i % files.size()]).arg(i);
-    return urls;
-}
-
-// The cells of either grid: the plain one's delegates, or the catalog's cards with their picture.
-QList<gridbench::Cell> cellsOf(QQuickItem* root) {
-    QList<gridbench::Cell> out;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        for (QQuickItem* child : item->childItems()) {
-            const QString name = child->objectName();
-            if (name == u"cell") {
-                out.append({child, child->property("cellIndex").toInt(), child->property("shown").toBool(),
-                            child->property("failed").toBool(), child->property("shownAtCreation").toBool()});
-            } else if (name.startsWith(u"catalogCard")) {
-                QQuickItem* picture = child->findChild<QQuickItem*>(QStringLiteral("cardPicture"));
-                const bool failed = picture && !picture->property("isLoading").toBool() &&
-                                    picture->property("contentKey").toString().endsWith(u"_err");
-                out.append({child, name.mid(11).toInt(), picture && picture->property("pictureShown").toBool(), failed, false});
-            } else {
-                walk(child);
-            }
-        }
-    };
-    walk(root);
-    return out;
+// A card of the catalog, with its picture.
+gridbench::Cell catalogCell(QQuickItem* item) {
+    const QString name = item->objectName();
+    if (!name.startsWith(u"catalogCard"))
+        return {};
+    QQuickItem* picture = item->findChild<QQuickItem*>(QStringLiteral("cardPicture"));
+    const bool failed = picture && !picture->property("isLoading").toBool() &&
+                        picture->property("contentKey").toString().endsWith(u"_err");
+    return {item, name.mid(11).toInt(), picture && picture->property("pictureShown").toBool(), failed, false};
 }
 
 int runChild(const QString& mode, const QString& base, int count) {
-    const QStringList urls = posterUrls(base, count);
+    const QStringList urls = gridbench::posterUrls(base, count);
     const CatalogLayout layout = CategoryCatalogState::layoutFor(kWindow.width());
     QQuickView view;
     KavroApp::configureEngine(*view.engine());
@@ -119,13 +73,8 @@ int runChild(const QString& mode, const QString& base, int count) {
 
     QTemporaryDir dir;
     if (mode == u"plain") {
-        const QByteArray qml = QString::fromLatin1(kPlain)
-                                   .arg(layout.grid.sidePadding)
-                                   .arg(layout.grid.cellWidth)
-                                   .arg(layout.grid.cellHeight)
-                                   .arg(layout.grid.cardWidth)
-                                   .arg(layout.grid.cardHeight)
-                                   .toUtf8();
+        const QByteArray qml = gridbench::plainGridQml(layout.grid.sidePadding, layout.grid.cellWidth,
+                                                       layout.grid.cellHeight, layout.grid.cardWidth, layout.grid.cardHeight);
         QFile file(dir.filePath(QStringLiteral("Grid.qml")));
         file.open(QIODevice::WriteOnly);
         file.write(qml);
@@ -148,7 +97,9 @@ int runChild(const QString& mode, const QString& base, int count) {
         return 1;
 
     gridbench::Grid grid;
-    grid.cells = [&view] { return cellsOf(view.rootObject()); };
+    grid.cells = [&view, &mode] {
+        return gridbench::cellsBelow(view.rootObject(), mode == u"plain" ? gridbench::plainCell : catalogCell);
+    };
     CategoryCatalogState* state = nullptr;
     if (mode == u"plain") {
         grid.view = view.rootObject();

@@ -57,53 +57,14 @@ GridView {
 }
 )";
 
-const char* kPlain = R"(
-import QtQuick
-GridView {
-    property var urls: []
-    cellWidth: %1; cellHeight: %2
-    interactive: false
-    model: urls
-    delegate: Image {
-        objectName: "cell"
-        property int cellIndex: index
-        property bool shown: status === Image.Ready
-        property bool failed: status === Image.Error
-        property bool shownAtCreation: false
-        Component.onCompleted: shownAtCreation = status === Image.Ready
-        width: %3; height: %4
-        source: modelData
-        sourceSize: Qt.size(%3, %4)
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-    }
-}
-)";
-
-// The grid's cells: the delegates named "cell".
-QList<gridbench::Cell> cellsOf(QQuickItem* grid) {
-    QList<gridbench::Cell> out;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        for (QQuickItem* child : item->childItems()) {
-            if (child->objectName() != u"cell") {
-                walk(child);
-                continue;
-            }
-            out.append({child, child->property("cellIndex").toInt(), child->property("shown").toBool(),
-                        child->property("failed").toBool(), child->property("shownAtCreation").toBool()});
-        }
-    };
-    walk(grid);
-    return out;
-}
-
 int runChild(const QString& mode, const QStringList& urls) {
     QQuickView view;
     kavro::KavroApp::configureEngine(*view.engine());
     view.setColor(Qt::black);
     view.resize(kColumns * kCellW, 720);
-    const char* doc = mode == u"plain" ? kPlain : kOurs;
-    const QByteArray qml = QString::fromLatin1(doc).arg(kCellW).arg(kCellH).arg(kPicW).arg(kPicH).toUtf8();
+    const QByteArray qml = mode == u"plain"
+                               ? gridbench::plainGridQml(0, kCellW, kCellH, kPicW, kPicH)
+                               : QString::fromLatin1(kOurs).arg(kCellW).arg(kCellH).arg(kPicW).arg(kPicH).toUtf8();
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("Grid.qml")));
     file.open(QIODevice::WriteOnly);
@@ -120,7 +81,7 @@ int runChild(const QString& mode, const QStringList& urls) {
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         return 1;
-    const gridbench::Grid grid{view.rootObject(), [&view] { return cellsOf(view.rootObject()); }};
+    const gridbench::Grid grid{view.rootObject(), [&view] { return gridbench::cellsBelow(view.rootObject(), gridbench::plainCell); }};
 
     QJsonObject out{{QStringLiteral("mode"), mode}};
     if (mode == u"plain") {
@@ -144,18 +105,6 @@ QJsonObject runMode(const QString& mode, const QString& base, int count, const Q
                                tmpdir);
 }
 
-QStringList posterUrls(const QString& base, int count) {
-    const QStringList files = QDir(DevServerProcess::mediaDir() + QStringLiteral("/posters"))
-                                  .entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.webp")},
-                                             QDir::Files, QDir::Name);
-    QStringList urls;
-    // The service has fewer posters than that: each one comes back under a query of its own,
-    // which makes it a distinct picture for every cache (and the same work to fetch and decode).
-    for (int i = 0; i < count && !files.isEmpty(); ++i)
-        urls << QStringLiteral("%1/media/posters/%2?n=%3").arg(base, files[i % files.size()]).arg(i);
-    return urls;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,7 +119,7 @@ int main(int argc, char** argv) {
     const int count = parser.value(QStringLiteral("count")).toInt();
 
     if (parser.isSet(QStringLiteral("mode")))
-        return runChild(parser.value(QStringLiteral("mode")), posterUrls(parser.value(QStringLiteral("base")), count));
+        return runChild(parser.value(QStringLiteral("mode")), gridbench::posterUrls(parser.value(QStringLiteral("base")), count));
 
     DevServerProcess server;
     if (!server.start()) {

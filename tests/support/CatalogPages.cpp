@@ -24,6 +24,13 @@ QList<Entry> titled(const QString& prefix, int count, const QString& type, const
     return out;
 }
 
+QStringList titles(const QList<kavro::MediaItem>& items) {
+    QStringList out;
+    for (const kavro::MediaItem& item : items)
+        out << item.title;
+    return out;
+}
+
 kavro::AccountProfile profile(const QString& id, bool isKids) {
     kavro::AccountProfile p;
     p.id = id;

@@ -3,6 +3,7 @@
 #include "ScriptedHttpServer.h"
 
 #include "data/models/AccountProfile.h"
+#include "data/models/MediaItem.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +29,8 @@ QByteArray listBody(const QList<Entry>& entries, const char* key = "items");
 // `count` entries titled "<prefix> 1" … "<prefix> <count>".
 QList<Entry> titled(const QString& prefix, int count, const QString& type = QStringLiteral("movie"),
                     const QString& genre = QStringLiteral("Drama"));
+
+QStringList titles(const QList<kavro::MediaItem>& items);
 
 kavro::AccountProfile profile(const QString& id, bool isKids);
 

@@ -18,12 +18,7 @@ namespace {
 
 QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
 
-QStringList titlesOf(const QList<MediaItem>& items) {
-    QStringList out;
-    for (const MediaItem& item : items)
-        out << item.title;
-    return out;
-}
+using catalogpages::titles;
 
 }  // namespace
 
@@ -167,9 +162,9 @@ private Q_SLOTS:
         QCOMPARE(textOf(m_h->findVisible(QStringLiteral("catalogSubtitle"))),
                  QStringLiteral("Catálogo animado e infantil filtrado de películas en KAVRO"));
         QVERIFY(m_h->findVisible(QStringLiteral("catalogKidsStrip")));
-        QStringList titles = titlesOf(s->itemList());
-        titles.sort();
-        QCOMPARE(titles, (QStringList{"Dragoncito y la Luna", "El Robot que Quería Bailar", "La Ciudad de Papel",
+        QStringList shown = titles(s->itemList());
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"Dragoncito y la Luna", "El Robot que Quería Bailar", "La Ciudad de Papel",
                                       "Pequeño Gigante Azul"}));
         QVERIFY(!s->hasMore());
         QVERIFY(settled());
@@ -190,7 +185,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_h->findVisible(QStringLiteral("searchCard0")));
         QCOMPARE(logged(QStringLiteral("/api/search")), before + 1);  // one request for the burst
         QCOMPARE(textOf(m_h->findVisible(QStringLiteral("searchCount"))), QStringLiteral("1 resultados encontrados"));
-        QCOMPARE(titlesOf(s->resultList()), QStringList{"El Último Faro"});
+        QCOMPARE(titles(s->resultList()), QStringList{"El Último Faro"});
         QVERIFY(m_h->findVisible(QStringLiteral("searchClearButton")));
 
         // Another word; then "Series" searches at once, without the pause.
@@ -234,7 +229,7 @@ private Q_SLOTS:
         field->setProperty("text", QString());
         m_h->typeText(QStringLiteral("luna"));
         QTRY_VERIFY(m_h->findVisible(QStringLiteral("searchCard0")));
-        const QStringList found = titlesOf(s->resultList());
+        const QStringList found = titles(s->resultList());
         const int searches = logged(QStringLiteral("/api/search"));
         QVERIFY(settled());
         m_h->click(m_h->findVisible(QStringLiteral("searchCard0")));
@@ -243,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(Navigator::instance()->pop());
         QTRY_VERIFY(m_h->findVisible(QStringLiteral("searchCard0")));
         QVERIFY(settled());
-        QCOMPARE(titlesOf(s->resultList()), found);
+        QCOMPARE(titles(s->resultList()), found);
         QCOMPARE(field->property("text").toString(), QStringLiteral("luna"));
         QCOMPARE(logged(QStringLiteral("/api/search")), searches);
     }

@@ -12,12 +12,7 @@ using namespace catalogpages;
 
 namespace {
 
-QStringList titlesOf(const CategoryCatalogState& s) {
-    QStringList out;
-    for (const MediaItem& item : s.itemList())
-        out << item.title;
-    return out;
-}
+QStringList titlesOf(const CategoryCatalogState& s) { return titles(s.itemList()); }
 
 // Every title starts with `prefix`.
 bool allFrom(const CategoryCatalogState& s, const QString& prefix) {

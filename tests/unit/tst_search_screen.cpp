@@ -4,6 +4,7 @@
 #include "CatalogPages.h"
 #include "ScreenFixture.h"
 
+#include "app/Navigator.h"
 #include "presentation/screens/search/SearchScreenState.h"
 
 #include <QSignalSpy>
@@ -13,12 +14,7 @@ using namespace catalogpages;
 
 namespace {
 
-QStringList titlesOf(const SearchScreenState& s) {
-    QStringList out;
-    for (const MediaItem& item : s.resultList())
-        out << item.title;
-    return out;
-}
+QStringList titlesOf(const SearchScreenState& s) { return titles(s.resultList()); }
 
 // A search page with a scripted service: each query finds three animated titles named after
 // it ("luna 1" …), unless `found` says otherwise.
@@ -228,6 +224,31 @@ private Q_SLOTS:
         QVERIFY(!t.state.isSearching());
         QCOMPARE(t.f.api().requestsInFlight(), 0);
         QCOMPARE(t.searches(), 0);
+    }
+
+    // A result runs the opener's action with its record; without one the page opens the detail
+    // page itself. A closed page opens nothing.
+    void openingAResult() {
+        Fixture t;
+        QVERIFY(t.searched(QStringLiteral("luna")));
+        const MediaItem chosen = t.state.resultList().at(1);
+        QSignalSpy pushed(Navigator::instance(), &Navigator::pagePushed);
+        t.state.openItem(chosen);
+        QCOMPARE(pushed.count(), 1);
+        QCOMPARE(pushed.at(0).at(1).toUrl(), Navigator::pageUrl(Navigator::Page::Detail));
+        QCOMPARE(pushed.at(0).at(2).toMap().value("item").value<MediaItem>(), chosen);
+
+        QObject opener;
+        QList<MediaItem> opened;
+        t.state.setProperty("itemTapAction", QVariant::fromValue(PageAction::bind(&opener, [&](const QVariant& v) {
+            opened << v.value<MediaItem>();
+        })));
+        t.state.openItem(chosen);
+        QCOMPARE(opened, QList<MediaItem>{chosen});
+        QCOMPARE(pushed.count(), 1);
+        t.state.close();
+        t.state.openItem(chosen);
+        QCOMPARE(opened.size(), 1);
     }
 
     void kindOptionsInOrder() {

@@ -187,11 +187,8 @@ void CategoryCatalogState::selectGenre(const QString& genre) {
 void CategoryCatalogState::openItem(const MediaItem& item) {
     if (!isShown())
         return;
-    if (m_onItemTap.isSet()) {
-        m_onItemTap.invoke(QVariant::fromValue(item));
-        return;
-    }
-    Navigator::instance()->pushPage(Navigator::Page::Detail, {{QStringLiteral("item"), QVariant::fromValue(item)}});
+    const QVariant record = QVariant::fromValue(item);
+    m_onItemTap.invokeOr(record, [&] { Navigator::instance()->pushPage(Navigator::Page::Detail, {{QStringLiteral("item"), record}}); });
 }
 
 void CategoryCatalogState::goBack() { close(); }
