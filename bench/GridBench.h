@@ -56,7 +56,7 @@ struct Grid {
     QQuickItem* view = nullptr;  // the Flickable
     // The cells that exist now, with y in the view's content coordinates.
     std::function<QList<Cell>()> cells;
-    // At the end: waits for the grid to grow (a further page); false when it will not.
+    // At the end: waits until a further page asked for is in; false when the grid never grows.
     std::function<bool()> waitForMore = [] { return false; };
 };
 
@@ -112,10 +112,13 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
             r.failed += c.failed ? 1 : 0;
             r.firstFrame += c.shownAtCreation ? 1 : 0;
         }
+        // At the end of a grid that grows: once the page asked for is in, go on through it.
         if (!backwards && i == stops.size() - 1 && grid.waitForMore()) {
+            view->ensurePolished();
             for (qreal next = y + view->height(); next < maxY(); next += view->height())
                 stops << next;
-            stops << maxY();
+            if (maxY() > stops.last() + 0.5)
+                stops << maxY();
         }
     }
     r.ms = timer.elapsed();

@@ -108,11 +108,9 @@ int runChild(const QString& mode, const QString& base, int count) {
         state = view.rootObject()->property("screenState").value<CategoryCatalogState*>();
         if (!QTest::qWaitFor([state] { return !state->isLoading(); }, 20000))
             return 1;
-        grid.waitForMore = [&grid, state] {
-            const qreal height = grid.view->property("contentHeight").toReal();
-            QTest::qWaitFor([&] { return !state->isLoadingMore() && (!state->hasMore() ||
-                                          grid.view->property("contentHeight").toReal() > height); }, 20000);
-            return grid.view->property("contentHeight").toReal() > height;
+        grid.waitForMore = [state] {
+            QTest::qWaitFor([state] { return !state->isLoadingMore(); }, 20000);
+            return true;
         };
     }
     const gridbench::ScrollResult result = gridbench::scroll(view, grid, false);
