@@ -159,15 +159,20 @@ int main(int argc, char** argv) {
                  QStringLiteral("--count"), QString::number(count)},
                 tmp.path());
             const QJsonObject forward = r.value(QStringLiteral("forward")).toObject();
-            ms[m] << forward.value(QStringLiteral("ms")).toDouble();
-            peak[m] << r.value(QStringLiteral("peakKb")).toDouble() / 1024.0;
+            // A round that stalled (Qt's image reader now and then loses a request on a
+            // keep-alive connection the service closed) is shown but left out of the medians.
+            const bool complete = forward.value(QStringLiteral("complete")).toBool();
+            if (complete) {
+                ms[m] << forward.value(QStringLiteral("ms")).toDouble();
+                peak[m] << r.value(QStringLiteral("peakKb")).toDouble() / 1024.0;
+            }
             out << QString::asprintf("  round %d %-8s %6.0f ms  cards %3d  failed %d  peak %6.1f MB%s%s\n", round + 1,
-                                     qPrintable(modes[m]), ms[m].last(), forward.value(QStringLiteral("cells")).toInt(),
-                                     forward.value(QStringLiteral("failed")).toInt(), peak[m].last(),
+                                     qPrintable(modes[m]), forward.value(QStringLiteral("ms")).toDouble(), forward.value(QStringLiteral("cells")).toInt(),
+                                     forward.value(QStringLiteral("failed")).toInt(), r.value(QStringLiteral("peakKb")).toDouble() / 1024.0,
                                      r.contains(QStringLiteral("titles"))
                                          ? qPrintable(QStringLiteral("  titles %1").arg(r.value(QStringLiteral("titles")).toInt()))
                                          : "",
-                                     forward.value(QStringLiteral("complete")).toBool() ? "" : "  (INCOMPLETE)");
+                                     complete ? "" : "  (INCOMPLETE)");
             out.flush();
         }
     }
@@ -175,7 +180,7 @@ int main(int argc, char** argv) {
         std::sort(v.begin(), v.end());
         return v.isEmpty() ? 0.0 : v[v.size() / 2];
     };
-    out << QString::asprintf("plain    %6.0f ms  peak %6.1f MB (medians)\n", median(ms[0]), median(peak[0]));
+    out << QString::asprintf("plain    %6.0f ms  peak %6.1f MB (medians of the complete rounds)\n", median(ms[0]), median(peak[0]));
     out << QString::asprintf("catalog  %6.0f ms  peak %6.1f MB  time %.2fx  memory %.2fx plain\n", median(ms[1]),
                              median(peak[1]), median(ms[1]) / std::max(1.0, median(ms[0])),
                              median(peak[1]) / std::max(1.0, median(peak[0])));
