@@ -67,16 +67,16 @@ private Q_SLOTS:
     // Keystrokes in quick succession send one request, for all of them, once typing paused.
     void oneSearchPerBurstOfTyping() {
         Fixture t;
-        QSignalSpy asked(&t.f.server(), &ScriptedHttpServer::requestReceived);
+        QSignalSpy searching(&t.state, &SearchScreenState::isSearchingChanged);
         t.state._onQueryChanged(QStringLiteral("l"));
         t.state._onQueryChanged(QStringLiteral("lu"));
         QCOMPARE(t.state.query(), QStringLiteral("lu"));
         QVERIFY(t.state.searchPending());
         QCOMPARE(t.searches(), 0);
         QVERIFY(!t.state.isSearching());  // nothing changes until the search starts
-        QTRY_VERIFY(!t.state.searchPending());
-        QVERIFY(t.state.isSearching());
-        QTRY_VERIFY(!t.state.isSearching());
+        // One search ran once the typing paused: searching, then not.
+        QTRY_VERIFY(!t.state.searchPending() && searching.count() == 2);
+        QVERIFY(!t.state.isSearching());
         QCOMPARE(t.catalog.asked(), QStringList{"search q=lu type= kids=0"});
         QCOMPARE(t.state.view(), SearchScreenState::View::Results);
         QCOMPARE(titlesOf(t.state), (QStringList{"lu 1", "lu 2", "lu 3"}));
