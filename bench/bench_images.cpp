@@ -8,6 +8,7 @@
 // counts as loaded when every cell on screen shows its picture. "first frame" is how many cells
 // showed their picture when they were made, before any frame could draw them.
 #include "DevServerProcess.h"
+#include "GridBench.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -56,125 +57,14 @@ GridView {
 }
 )";
 
-const char* kPlain = R"(
-import QtQuick
-GridView {
-    property var urls: []
-    cellWidth: %1; cellHeight: %2
-    interactive: false
-    model: urls
-    delegate: Image {
-        objectName: "cell"
-        property int cellIndex: index
-        property bool shown: status === Image.Ready
-        property bool failed: status === Image.Error
-        property bool shownAtCreation: false
-        Component.onCompleted: shownAtCreation = status === Image.Ready
-        width: %3; height: %4
-        source: modelData
-        sourceSize: Qt.size(%3, %4)
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-    }
-}
-)";
-
-qint64 statusKb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-void collect(QQuickItem* item, QList<QQuickItem*>& out) {
-    for (QQuickItem* child : item->childItems()) {
-        if (child->objectName() == u"cell")
-            out << child;
-        else
-            collect(child, out);
-    }
-}
-
-struct ScrollResult {
-    qint64 ms = 0;
-    int cells = 0;
-    int firstFrame = 0;
-    int failed = 0;
-    bool complete = true;
-};
-
-// Scrolls the grid one screen at a time (forward or back) and waits on each screen until every
-// cell on it shows its picture.
-ScrollResult scroll(QQuickView& view, QQuickItem* grid, bool backwards) {
-    ScrollResult r;
-    const qreal maxY = std::max<qreal>(0, grid->property("contentHeight").toReal() - grid->height());
-    QList<qreal> stops;
-    for (qreal y = 0; y < maxY; y += grid->height())
-        stops << y;
-    stops << maxY;
-    if (backwards)
-        std::reverse(stops.begin(), stops.end());
-    int frames = 0;
-    const QMetaObject::Connection swapped =
-        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&frames] { ++frames; });
-    QSet<int> counted;  // by model index: a destroyed delegate's address may come back
-    QElapsedTimer timer;
-    timer.start();
-    for (qreal y : stops) {
-        grid->setProperty("contentY", y);
-        grid->ensurePolished();
-        QList<QQuickItem*> visible;
-        const bool done = QTest::qWaitFor([&] {
-            QList<QQuickItem*> all;
-            collect(grid, all);
-            visible.clear();
-            for (QQuickItem* c : all)
-                if (c->y() + c->height() > y && c->y() < y + grid->height())
-                    visible << c;
-            return !visible.isEmpty() &&
-                   std::all_of(visible.begin(), visible.end(), [](QQuickItem* c) {
-                       return c->property("shown").toBool() || c->property("failed").toBool();
-                   });
-        }, 20000);
-        r.complete = r.complete && done;
-        // The page is drawn once before the next scroll, as a user would see it. This also gives
-        // the event loop its turn: without it, a page whose cells are all ready when made never
-        // runs the loop, so the cells scrolled away are never actually deleted (deleteLater).
-        const int before = frames;
-        view.update();
-        QTest::qWaitFor([&] { return frames > before; }, 2000);
-        for (QQuickItem* c : visible) {
-            const int index = c->property("cellIndex").toInt();
-            if (counted.contains(index))
-                continue;
-            counted << index;
-            ++r.cells;
-            r.failed += c->property("failed").toBool() ? 1 : 0;
-            r.firstFrame += c->property("shownAtCreation").toBool() ? 1 : 0;
-        }
-    }
-    r.ms = timer.elapsed();
-    QObject::disconnect(swapped);
-    view.update();
-    return r;
-}
-
-QJsonObject toJson(const ScrollResult& r) {
-    return {{QStringLiteral("ms"), r.ms}, {QStringLiteral("cells"), r.cells},
-            {QStringLiteral("firstFrame"), r.firstFrame}, {QStringLiteral("failed"), r.failed},
-            {QStringLiteral("complete"), r.complete}};
-}
-
 int runChild(const QString& mode, const QStringList& urls) {
     QQuickView view;
     kavro::KavroApp::configureEngine(*view.engine());
     view.setColor(Qt::black);
     view.resize(kColumns * kCellW, 720);
-    const char* doc = mode == u"plain" ? kPlain : kOurs;
-    const QByteArray qml = QString::fromLatin1(doc).arg(kCellW).arg(kCellH).arg(kPicW).arg(kPicH).toUtf8();
+    const QByteArray qml = mode == u"plain"
+                               ? gridbench::plainGridQml(0, kCellW, kCellH, kPicW, kPicH)
+                               : QString::fromLatin1(kOurs).arg(kCellW).arg(kCellH).arg(kPicW).arg(kPicH).toUtf8();
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("Grid.qml")));
     file.open(QIODevice::WriteOnly);
@@ -191,50 +81,28 @@ int runChild(const QString& mode, const QStringList& urls) {
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         return 1;
-    QQuickItem* grid = view.rootObject();
+    const gridbench::Grid grid{view.rootObject(), [&view] { return gridbench::cellsBelow(view.rootObject(), gridbench::plainCell); }};
 
     QJsonObject out{{QStringLiteral("mode"), mode}};
     if (mode == u"plain") {
-        out.insert(QStringLiteral("forward"), toJson(scroll(view, grid, false)));
+        out.insert(QStringLiteral("forward"), gridbench::toJson(gridbench::scroll(view, grid, false)));
     } else if (mode == u"cold") {
-        out.insert(QStringLiteral("forward"), toJson(scroll(view, grid, false)));
+        out.insert(QStringLiteral("forward"), gridbench::toJson(gridbench::scroll(view, grid, false)));
         // Back up through what was just seen: the most recent pictures are in memory.
-        out.insert(QStringLiteral("back"), toJson(scroll(view, grid, true)));
+        out.insert(QStringLiteral("back"), gridbench::toJson(gridbench::scroll(view, grid, true)));
     } else {  // warm: a new process, pictures on disk only
-        out.insert(QStringLiteral("forward"), toJson(scroll(view, grid, false)));
+        out.insert(QStringLiteral("forward"), gridbench::toJson(gridbench::scroll(view, grid, false)));
     }
-    out.insert(QStringLiteral("peakKb"), statusKb("VmHWM:"));
+    out.insert(QStringLiteral("peakKb"), gridbench::statusKb("VmHWM:"));
     QTextStream(stdout) << QJsonDocument(out).toJson(QJsonDocument::Compact) << Qt::endl;
     return 0;
 }
 
 QJsonObject runMode(const QString& mode, const QString& base, int count, const QString& tmpdir) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), tmpdir);  // where the loader keeps its disk cache
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--mode"), mode, QStringLiteral("--base"), base, QStringLiteral("--count"),
-                 QString::number(count)});
-    child.waitForFinished(600000);
-    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
-    const QJsonObject result = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();
-    if (result.isEmpty())
-        QTextStream(stderr) << "bench_images: " << mode << " failed: " << child.readAllStandardError() << Qt::endl;
-    return result;
-}
-
-QStringList posterUrls(const QString& base, int count) {
-    const QStringList files = QDir(DevServerProcess::mediaDir() + QStringLiteral("/posters"))
-                                  .entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.webp")},
-                                             QDir::Files, QDir::Name);
-    QStringList urls;
-    // The service has fewer posters than that: each one comes back under a query of its own,
-    // which makes it a distinct picture for every cache (and the same work to fetch and decode).
-    for (int i = 0; i < count && !files.isEmpty(); ++i)
-        urls << QStringLiteral("%1/media/posters/%2?n=%3").arg(base, files[i % files.size()]).arg(i);
-    return urls;
+    return gridbench::runChild(QStringLiteral("bench_images"),
+                               {QStringLiteral("--mode"), mode, QStringLiteral("--base"), base, QStringLiteral("--count"),
+                                QString::number(count)},
+                               tmpdir);
 }
 
 }  // namespace
@@ -251,7 +119,7 @@ int main(int argc, char** argv) {
     const int count = parser.value(QStringLiteral("count")).toInt();
 
     if (parser.isSet(QStringLiteral("mode")))
-        return runChild(parser.value(QStringLiteral("mode")), posterUrls(parser.value(QStringLiteral("base")), count));
+        return runChild(parser.value(QStringLiteral("mode")), gridbench::posterUrls(parser.value(QStringLiteral("base")), count));
 
     DevServerProcess server;
     if (!server.start()) {

@@ -39,10 +39,11 @@ QUrl Navigator::pageUrl(Page page) {
     case Page::Detail:
         path = "presentation/screens/detail/DetailScreen.qml";
         break;
-    // Placeholders until their screens exist.
     case Page::Catalog:
+        path = "presentation/screens/catalog/CategoryCatalogView.qml";
+        break;
     case Page::Search:
-        path = "app/BlankPage.qml";
+        path = "presentation/screens/search/SearchScreen.qml";
         break;
     }
     return QUrl(QStringLiteral("qrc:/Kavro/") + QLatin1String(path));

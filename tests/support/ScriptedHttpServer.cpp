@@ -175,6 +175,18 @@ bool ScriptedHttpServer::releaseHeld(const QByteArray& path) {
     return false;
 }
 
+bool ScriptedHttpServer::releaseTagged(const QByteArray& tag) {
+    for (qsizetype i = 0; i < m_held.size(); ++i) {
+        if (m_held[i].response.tag != tag)
+            continue;
+        const Held held = m_held.takeAt(i);
+        if (held.socket)
+            send(held.socket, held.response);
+        return true;
+    }
+    return false;
+}
+
 void ScriptedHttpServer::send(QTcpSocket* socket, const ScriptedResponse& scripted) {
     const std::optional<ScriptedResponse> response = scripted;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response->status) + ' ' + reasonPhrase(response->status) + "\r\n";

@@ -21,6 +21,7 @@ struct ScriptedResponse {
     int delayMs = 0;
     bool neverAnswer = false;  // keep the connection open and silent
     bool hold = false;         // park the answer until releaseHeld() sends it
+    QByteArray tag;            // names a parked answer for releaseTagged()
 
     static ScriptedResponse json(const QByteArray& body, int status = 200) {
         ScriptedResponse r;
@@ -70,6 +71,8 @@ public:
     // (any path when empty). False when none is parked.
     int heldCount() const { return int(m_held.size()); }
     bool releaseHeld(const QByteArray& path = {});
+    // Sends the oldest parked answer scripted with this tag.
+    bool releaseTagged(const QByteArray& tag);
 
 Q_SIGNALS:
     void requestReceived(const RecordedRequest& request);

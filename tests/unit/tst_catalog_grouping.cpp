@@ -52,6 +52,8 @@ private Q_SLOTS:
     void inconsistentOrderNeverBreaks();
     void readContentsAnswer_data();
     void readContentsAnswer();
+    void pageCountsTheEntriesSent_data();
+    void pageCountsTheEntriesSent();
 };
 
 void TestCatalogGrouping::initTestCase() {
@@ -206,6 +208,33 @@ void TestCatalogGrouping::readContentsAnswer() {
         return;
     }
     QCOMPARE(catalog::readContentsAnswer(body, group).size(), count);
+}
+
+// A full page stays recognisable after grouping folded its seasons into fewer titles.
+void TestCatalogGrouping::pageCountsTheEntriesSent_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<int>("titles");
+    QTest::addColumn<int>("entries");
+    QByteArray seasons = "[";
+    for (int i = 0; i < 24; ++i)
+        seasons += QByteArray(i ? "," : "") + R"({"title":"Serie )" + QByteArray::number(i / 3) +
+                   R"(","type":"series","temporada":"T)" + QByteArray::number(i % 3 + 1) + R"("})";
+    seasons += "]";
+    QTest::newRow("24 seasons of 8 series") << QByteArray(R"({"items":)" + seasons + "}") << true << 8 << 24;
+    QTest::newRow("same, not grouped") << QByteArray(R"({"items":)" + seasons + "}") << false << 24 << 24;
+    QTest::newRow("list body") << seasons << true << 8 << 24;
+    QTest::newRow("no list") << QByteArray(R"({"items":null})") << true << 0 << 0;
+}
+
+void TestCatalogGrouping::pageCountsTheEntriesSent() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, group);
+    QFETCH(int, titles);
+    QFETCH(int, entries);
+    const catalog::ContentsPage page = catalog::readContentsPage(body, group);
+    QCOMPARE(page.items.size(), titles);
+    QCOMPARE(page.entryCount, entries);
 }
 
 KAVRO_TEST_MAIN(TestCatalogGrouping)

@@ -48,6 +48,10 @@ QCoro::Task<QList<MediaItem>> ApiService::getContents(QString type, int limit, b
                                                       std::optional<QString> genre, int page) {
     return m_catalog.getContents(std::move(type), limit, isKids, std::move(genre), page);
 }
+QCoro::Task<catalog::ContentsPage> ApiService::getContentsPage(QString type, int limit, bool isKids,
+                                                               std::optional<QString> genre, int page) {
+    return m_catalog.getContentsPage(std::move(type), limit, isKids, std::move(genre), page);
+}
 QCoro::Task<QList<MediaItem>> ApiService::getHeroItems(bool isKids) { return m_catalog.getHeroItems(isKids); }
 QCoro::Task<QList<MediaItem>> ApiService::getTop10Items(bool isKids) { return m_catalog.getTop10Items(isKids); }
 QCoro::Task<QList<MediaItem>> ApiService::search(QString query, bool isKids, std::optional<QString> type) {

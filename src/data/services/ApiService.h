@@ -84,6 +84,10 @@ public:
     // Titles of a kind ("movie", "series", "anime"); series and anime come grouped.
     QCoro::Task<QList<MediaItem>> getContents(QString type, int limit, bool isKids,
                                               std::optional<QString> genre = std::nullopt, int page = 1);
+    // The same page with the number of entries the service sent, which tells a full page from
+    // the last one even when grouping left fewer titles.
+    QCoro::Task<catalog::ContentsPage> getContentsPage(QString type, int limit, bool isKids,
+                                                       std::optional<QString> genre = std::nullopt, int page = 1);
     QCoro::Task<QList<MediaItem>> getHeroItems(bool isKids);
     QCoro::Task<QList<MediaItem>> getTop10Items(bool isKids);
     // Nothing is sent for a blank query. Results come grouped.

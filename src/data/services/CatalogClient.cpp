@@ -35,6 +35,13 @@ QCoro::Task<QList<MediaItem>> CatalogClient::fetchCatalogList(QString pathAndQue
 
 QCoro::Task<QList<MediaItem>> CatalogClient::getContents(QString type, int limit, bool isKids,
                                                          std::optional<QString> genre, int page) {
+    const catalog::ContentsPage contents =
+        co_await getContentsPage(std::move(type), limit, isKids, std::move(genre), page);
+    co_return contents.items;
+}
+
+QCoro::Task<catalog::ContentsPage> CatalogClient::getContentsPage(QString type, int limit, bool isKids,
+                                                                  std::optional<QString> genre, int page) {
     QString path = QStringLiteral("/api/contents?type=") + type + QStringLiteral("&limit=") + QString::number(limit) +
                    QStringLiteral("&page=") + QString::number(page);
     if (genre && !genre->isEmpty())
@@ -43,8 +50,8 @@ QCoro::Task<QList<MediaItem>> CatalogClient::getContents(QString type, int limit
         path += QStringLiteral("&kids=true");
     const std::optional<QByteArray> body = co_await m_transport.fetchBody("GET", path, std::nullopt, std::nullopt);
     const bool group = type == u"series" || type == u"anime";
-    co_return decode(body, [group](const QByteArray& bytes) { return catalog::readContentsAnswer(bytes, group); },
-                     QList<MediaItem>());
+    co_return decode(body, [group](const QByteArray& bytes) { return catalog::readContentsPage(bytes, group); },
+                     catalog::ContentsPage());
 }
 
 // The path is named before the co_await: g++ 12 destroys a ?: temporary inside one twice.

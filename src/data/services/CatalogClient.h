@@ -2,6 +2,7 @@
 
 // The catalog endpoints (no token): listings, search, genres, detail, seasons and episodes.
 
+#include "CatalogGrouping.h"
 #include "data/models/MediaItem.h"
 
 #include <QHash>
@@ -25,6 +26,8 @@ public:
 
     QCoro::Task<QList<MediaItem>> getContents(QString type, int limit, bool isKids, std::optional<QString> genre,
                                               int page);
+    QCoro::Task<catalog::ContentsPage> getContentsPage(QString type, int limit, bool isKids,
+                                                       std::optional<QString> genre, int page);
     QCoro::Task<QList<MediaItem>> getHeroItems(bool isKids);
     QCoro::Task<QList<MediaItem>> getTop10Items(bool isKids);
     QCoro::Task<QList<MediaItem>> search(QString query, bool isKids, std::optional<QString> type);

@@ -211,7 +211,7 @@ QList<MediaItem> mapCatalogEntries(const json::array& entries) {
     return items;
 }
 
-QList<MediaItem> readContentsAnswer(QByteArrayView body, bool group) {
+ContentsPage readContentsPage(QByteArrayView body, bool group) {
     // The parsed tree only lives while the entries are read: one arena instead of a heap
     // allocation per value. Nothing read from it may keep its storage (records copy out).
     json::monotonic_resource arena(size_t(body.size()) * 2);
@@ -229,8 +229,14 @@ QList<MediaItem> readContentsAnswer(QByteArrayView body, bool group) {
     }
     if (!entries)
         return {};
-    QList<MediaItem> items = mapCatalogEntries(*entries);
-    return group ? groupSeriesAndAnime(std::move(items)) : items;
+    ContentsPage page;
+    page.items = mapCatalogEntries(*entries);
+    page.entryCount = int(page.items.size());
+    if (group)
+        page.items = groupSeriesAndAnime(std::move(page.items));
+    return page;
 }
+
+QList<MediaItem> readContentsAnswer(QByteArrayView body, bool group) { return readContentsPage(body, group).items; }
 
 }  // namespace kavro::catalog

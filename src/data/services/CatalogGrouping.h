@@ -41,9 +41,19 @@ QList<MediaItem> groupSeriesAndAnime(QList<MediaItem> list);
 // Throws JsonShapeError when an element is not an object.
 QList<MediaItem> mapCatalogEntries(const boost::json::array& entries);
 
+// One page of a listing: its titles, and how many entries the service sent for it. Grouping
+// folds a series' seasons into one title, so only the entry count tells whether the page was
+// full (and another may follow).
+struct ContentsPage {
+    QList<MediaItem> items;
+    int entryCount = 0;
+};
+
 // The whole reading of a /api/contents answer body: parse, take the "items" list (or the body
 // when it is a list; anything else is empty), map, and group when `group` is set. Throws on a
 // body that is not JSON or an element that is not an object.
+ContentsPage readContentsPage(QByteArrayView body, bool group);
+// The titles of readContentsPage.
 QList<MediaItem> readContentsAnswer(QByteArrayView body, bool group);
 
 }  // namespace kavro::catalog

@@ -45,6 +45,16 @@ public:
         }
     }
 
+    // Runs the action, or `fallback` when the opener gave none (a page opened on its own opens
+    // the detail page itself).
+    template <class Fallback>
+    void invokeOr(const QVariant& argument, Fallback fallback) const {
+        if (m_call)
+            invoke(argument);
+        else
+            fallback();
+    }
+
     bool operator==(const PageAction& other) const { return m_call == other.m_call; }
 
 private:

@@ -79,4 +79,10 @@ void ScreenState::markClosed() {
     Q_EMIT isShownChanged();
 }
 
+QVariantMap ScreenState::withServices(QVariantMap properties) const {
+    if (m_services)
+        properties.insert(QStringLiteral("services"), QVariant::fromValue(m_services));
+    return properties;
+}
+
 }  // namespace kavro

@@ -45,6 +45,9 @@ public:
     // A page that is not on top (or already gone) is not closed by this.
     Q_INVOKABLE bool close(const QVariant& result = QVariant());
 
+    // The properties of a page this one pushes, with the services this one talks to.
+    QVariantMap withServices(QVariantMap properties = {}) const;
+
     // Runs onStart() once; QML views call it through componentComplete.
     void start();
 

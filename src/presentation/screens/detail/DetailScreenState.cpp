@@ -446,12 +446,6 @@ PageAction DetailScreenState::neighbourAction(const Episode& neighbour) {
     });
 }
 
-QVariantMap DetailScreenState::withServices(QVariantMap properties) const {
-    if (servicesObject())
-        properties.insert(QStringLiteral("services"), QVariant::fromValue(servicesObject()));
-    return properties;
-}
-
 QCoro::Task<std::optional<Episode>> DetailScreenState::_openPlayer(Episode episode) {
     QPointer<DetailScreenState> self(this);
     const QString reference = streamReferenceFor(episode, m_item);

@@ -184,7 +184,6 @@ private:
     QCoro::Task<void> _openMoviePlayer();
     void _showPlanLimitDialog(const UserProfile& user);
     PageAction neighbourAction(const Episode& neighbour);
-    QVariantMap withServices(QVariantMap properties) const;
 
     MediaItem m_item;
     PageAction m_loginRequired;

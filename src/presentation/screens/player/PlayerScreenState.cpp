@@ -390,10 +390,7 @@ QCoro::Task<void> PlayerScreenState::_configureBuffering() {
 void PlayerScreenState::signIn() { detach(signInThenResolve(QPointer<PlayerScreenState>(this)), QStringLiteral("reproductor")); }
 
 QCoro::Task<void> PlayerScreenState::signInThenResolve(QPointer<PlayerScreenState> self) {
-    QVariantMap properties;
-    if (self->servicesObject())
-        properties.insert(QStringLiteral("services"), QVariant::fromValue(self->servicesObject()));
-    auto push = Navigator::instance()->push(Navigator::Page::Login, properties);
+    auto push = Navigator::instance()->push(Navigator::Page::Login, self->withServices());
     const QVariant user = co_await push;
     if (!self || !self->isShown() || !user.isValid())
         co_return;
@@ -401,10 +398,7 @@ QCoro::Task<void> PlayerScreenState::signInThenResolve(QPointer<PlayerScreenStat
 }
 
 void PlayerScreenState::showPlans() {
-    QVariantMap properties{{QStringLiteral("embedded"), false}};
-    if (servicesObject())
-        properties.insert(QStringLiteral("services"), QVariant::fromValue(servicesObject()));
-    Navigator::instance()->pushPage(Navigator::Page::Plans, properties);
+    Navigator::instance()->pushPage(Navigator::Page::Plans, withServices({{QStringLiteral("embedded"), false}}));
 }
 
 void PlayerScreenState::_toggleControls() {
