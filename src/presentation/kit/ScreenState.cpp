@@ -81,7 +81,7 @@ void ScreenState::markClosed() {
 
 QVariantMap ScreenState::withServices(QVariantMap properties) const {
     if (m_services)
-        properties.insert(QStringLiteral("services"), QVariant::fromValue(m_services));
+        properties.insert(QStringLiteral("services"), QVariant::fromValue(m_services.data()));
     return properties;
 }
 
