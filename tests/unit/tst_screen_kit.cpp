@@ -399,6 +399,20 @@ private Q_SLOTS:
         QCOMPARE(page.closedRuns, 1);
     }
 
+    // What a page pushes must reach the next page's `services` property as the bundle itself.
+    void pushedPagesGetTheOpenersServices() {
+        TestPage page;
+        QVERIFY(!page.withServices({{QStringLiteral("item"), 1}}).contains(QStringLiteral("services")));
+        ScreenServices bundle;
+        page.setServices(&bundle);
+        const QVariantMap props = page.withServices({{QStringLiteral("item"), 1}});
+        QCOMPARE(props.value(QStringLiteral("item")).toInt(), 1);
+        QCOMPARE(props.value(QStringLiteral("services")).value<ScreenServices*>(), &bundle);
+        TestPage next;
+        QVERIFY(next.setProperty("services", props.value(QStringLiteral("services"))));
+        QCOMPARE(next.servicesObject(), &bundle);
+    }
+
     void aLateCloseLeavesThePageAboveAlone() {
         Navigator* nav = Navigator::instance();
         nav->setRootPage(Navigator::pageUrl(Navigator::Page::Blank));
