@@ -31,7 +31,12 @@ bool UiHarness::show(const QUrl& url, const QVariantMap& properties) {
     }
     m_view->show();
     m_view->requestActivate();
-    return QTest::qWaitForWindowExposed(m_view.get());
+    if (!QTest::qWaitForWindowExposed(m_view.get()))
+        return false;
+    // Keys reach the focused item only once the window is active; on a loaded machine that can
+    // come after the first frame.
+    waitFor([this] { return m_view->isActive(); }, 3000);
+    return true;
 }
 
 bool UiHarness::loadApp() {
