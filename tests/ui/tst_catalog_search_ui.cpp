@@ -10,6 +10,7 @@
 #include "presentation/screens/catalog/CategoryCatalogState.h"
 #include "presentation/screens/search/SearchScreenState.h"
 
+#include <QSignalSpy>
 #include <QRegularExpression>
 
 using namespace kavro;
@@ -196,10 +197,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!s->searchPending() && !s->isSearching());
         const int typed = logged(QStringLiteral("/api/search"));
         QVERIFY(s->resultList().size() > 1);
+        // The answer may already be in by the time the click returns: count the flag's changes.
+        QSignalSpy searching(s, &SearchScreenState::isSearchingChanged);
         m_h->click(m_h->findVisible(QStringLiteral("typeChip2")));
-        QVERIFY(s->isSearching());
         QVERIFY(!s->searchPending());
-        QTRY_VERIFY(!s->isSearching());
+        QTRY_VERIFY(searching.count() >= 2 && !s->isSearching());
         QCOMPARE(logged(QStringLiteral("/api/search")), typed + 1);
         QVERIFY(!s->resultList().isEmpty());
         for (const MediaItem& item : s->resultList())
