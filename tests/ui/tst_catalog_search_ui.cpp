@@ -36,15 +36,7 @@ class CatalogSearchUiTest : public QObject {
                                       QRegularExpression::MultilineOption);
         return int(m_server.logText().count(line));
     }
-    bool settled() {
-        return UiHarness::waitFor([&] { return !m_h->find(QStringLiteral("pageStack"))->property("busy").toBool(); });
-    }
-    void popToRoot() {
-        while (Navigator::instance()->canPop()) {
-            settled();
-            Navigator::instance()->pop();
-        }
-    }
+    bool settled() { return m_h->stackSettled(); }
     bool setKids() {
         return ScreenFixture::finish(m_f->profiles().setActiveProfile(
             std::make_shared<const AccountProfile>(catalogpages::profile(QStringLiteral("k"), true))));
@@ -90,7 +82,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        popToRoot();
+        m_h->popToRoot();
         if (m_h->root())
             UiHarness::waitFor([&] { return !m_h->find(QStringLiteral("catalogScreen")) && !m_h->find(QStringLiteral("searchScreen")); }, 10000);
         m_h.reset();
@@ -292,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(c->itemList().isEmpty());
         QTRY_VERIFY(m_h->findVisible(QStringLiteral("catalogEmptyText")));
         m_h->screenshot(QStringLiteral("catalog-empty") + tag());
-        popToRoot();
+        m_h->popToRoot();
 
         // Search: welcome, searching, no results, results.
         SearchScreenState* s = pushSearch();
