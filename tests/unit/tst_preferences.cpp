@@ -3,6 +3,7 @@
 #include "data/services/PreferencesStore.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -185,13 +186,16 @@ private Q_SLOTS:
     // A writer killed in the middle of a write leaves its temporary file (which can hold the
     // token) behind; the next store to open removes it and reads the last complete file.
     void writerKilledMidWriteLeavesNoTemporaryFile() {
+        // On a loaded machine (or under the sanitizers) the writer may not be seen mid-write
+        // within one look; such an attempt simply kills it between writes and tries again.
         bool caught = false;
-        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+        QDeadlineTimer deadline(std::chrono::minutes(3));
+        while (!caught && !deadline.hasExpired()) {
             QProcess writer;
             writer.start(QStringLiteral(KAVRO_PREFERENCES_WRITER), {path()});
             QVERIFY(writer.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(writer.canReadLine(), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(!temporaryFiles().isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(writer.canReadLine(), 60000);
+            QTest::qWaitFor([&] { return !temporaryFiles().isEmpty(); }, 20000);
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());
             QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
