@@ -1,6 +1,6 @@
 #include "Navigator.h"
 
-#include <QCoroSignal>
+#include "core/NextSignal.h"
 
 #include <algorithm>
 
@@ -70,12 +70,13 @@ QCoro::Task<QVariant> Navigator::push(QUrl page, QVariantMap properties) {
     m_stack.push_back({id, page, properties});
     Q_EMIT pagePushed(id, page, properties);
     Q_EMIT depthChanged();
-    // Wait for this page's own close; other pages closing in between are not ours.
-    while (true) {
-        const auto [closedId, result] = co_await qCoro(this, &Navigator::pageClosed);
-        if (closedId == id)
-            co_return result;
+    // Wait for this page's own close. Pages can close back to back before this resumes, so the
+    // result is kept for us rather than read from the signal.
+    while (!m_closedResults.contains(id)) {
+        NextSignal closed(this, &Navigator::pageClosed);
+        co_await closed;
     }
+    co_return m_closedResults.take(id);
 }
 
 QCoro::Task<QVariant> Navigator::push(Page page, QVariantMap properties) {
@@ -105,6 +106,7 @@ bool Navigator::pop(const QVariant& result) {
         return false;
     const int id = m_stack.back().id;
     m_stack.pop_back();
+    m_closedResults.insert(id, result);
     Q_EMIT pagePopped(id);
     Q_EMIT depthChanged();
     Q_EMIT pageClosed(id, result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QQmlEngine>
 #include <QUrl>
@@ -69,6 +70,7 @@ private:
     };
     std::vector<Entry> m_stack;
     int m_nextId = 1;
+    QHash<int, QVariant> m_closedResults;  // closed pages whose push has not resumed yet
 };
 
 }  // namespace kavro

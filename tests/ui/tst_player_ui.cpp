@@ -285,6 +285,43 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!s, 10000);  // the page goes after its exit transition
         QCOMPARE(changes.count(), 0);
     }
+
+    // Pages popped back to back while the stack still animates: the playing page and the page
+    // over it both go, nothing is left drawing into a page that is gone.
+    void popsBackToBackMidAnimation_data() {
+        QTest::addColumn<bool>("pageAbove");
+        QTest::newRow("player under another page") << true;
+        QTest::newRow("player during its own push") << false;
+    }
+    void popsBackToBackMidAnimation() {
+        QFETCH(bool, pageAbove);
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip));
+        UiHarness& h = *m_h;
+        h.loadApp();
+        const int depth = Navigator::instance()->depth();
+        // A page under the player, so that two pops leave a page to return to.
+        Navigator::instance()->pushPage(Navigator::Page::Plans, {{QStringLiteral("services"), QVariant::fromValue(f.services())}});
+        QVERIFY(settled(h));
+        QPointer<PlayerScreenState> s = push(h, f);
+        QVERIFY(s);
+        QPointer<MpvPlayer> player = s->player();
+        if (pageAbove) {
+            QVERIFY(framesRise(h));
+            Navigator::instance()->pushPage(Navigator::Page::Plans, {{QStringLiteral("services"), QVariant::fromValue(f.services())}});
+            QTest::qWait(60);  // mid push animation
+            QVERIFY(Navigator::instance()->pop());
+        }
+        QVERIFY(Navigator::instance()->pop());
+        QVERIFY(Navigator::instance()->pop());
+        QCOMPARE(Navigator::instance()->depth(), depth);
+        QVERIFY(settled(h));
+        QTRY_VERIFY_WITH_TIMEOUT(!s, 10000);
+        QVERIFY(!player || player->isDisposed());
+        QTRY_VERIFY(!h.find(QStringLiteral("playerScreen")));
+        // The window still draws.
+        QVERIFY(!h.grab().isNull());
+    }
 };
 
 KAVRO_TEST_MAIN(PlayerUiTest)

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-// Two coroutine shapes g++ 12 miscompiles (see docs/architecture.md); checked on the sources so a
+// Coroutine shapes that go wrong here (see docs/architecture.md); checked on the sources so a
 // slip fails here and not only under the sanitizers.
 class CoroutineShapesTest : public QObject {
     Q_OBJECT
@@ -20,6 +20,9 @@ class CoroutineShapesTest : public QObject {
         {"co_await Awaiter{...}", "\\bco_await\\s+[A-Za-z_][\\w:<>]*\\s*\\{"},
         {"?: inside co_await", "\\bco_await\\b[^;]*[^?\\s]\\s*\\?\\s[^;]*\\s:\\s"},
         {"capturing lambda inside co_await", "\\bco_await\\b[^;]*\\[\\s*(?!this\\s*\\])[^\\]&\\s][^\\]]*\\]\\s*\\("},
+        // Not a compiler fault: a signal emitted twice before the event loop runs resumes the
+        // waiter twice, the second time into a frame that may be gone. NextSignal instead.
+        {"qCoro(sender, &signal)", "\\bqCoro\\s*\\([^;()]*,\\s*&[\\w:]+\\s*\\)"},
     };
 
     static QRegularExpression expression(const Shape& shape) {
@@ -43,6 +46,9 @@ private Q_SLOTS:
         QTest::newRow("this capture") << "co_await run([this]() { go(); });" << -1;
         QTest::newRow("index") << "co_await send(names[0]);" << -1;
         QTest::newRow("scope") << "co_await api::fetch(x);" << -1;
+        QTest::newRow("signal through qCoro") << "co_await qCoro(job, &QKeychain::Job::finished);" << 4;
+        QTest::newRow("named signal waiter") << "NextSignal closed(this, &Navigator::pageClosed);" << -1;
+        QTest::newRow("qCoro on a reply") << "co_await qCoro(reply);" << -1;
     }
 
     void rulesTellTheShapes() {

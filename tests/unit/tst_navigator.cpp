@@ -51,6 +51,50 @@ private Q_SLOTS:
         QCOMPARE(outer.toString(), QStringLiteral("de a"));
     }
 
+    // Two pops before the event loop runs: each push hears its own close once, whether someone
+    // awaits it or, as with pushPage, nobody does.
+    void backToBackPopsCloseEachPageOnce_data() {
+        QTest::addColumn<bool>("awaited");
+        QTest::newRow("awaited pushes") << true;
+        QTest::newRow("pushes nobody awaits") << false;
+    }
+    void backToBackPopsCloseEachPageOnce() {
+        QFETCH(bool, awaited);
+        Navigator nav(nullptr);
+        nav.setRootPage(QUrl("qrc:/root.qml"));
+        QVariant outer, inner;
+        int outerDone = 0, innerDone = 0;
+        auto openA = [&]() -> QCoro::Task<void> { outer = co_await nav.push(QUrl("qrc:/a.qml")); ++outerDone; };
+        auto openB = [&]() -> QCoro::Task<void> { inner = co_await nav.push(QUrl("qrc:/b.qml")); ++innerDone; };
+        if (awaited) {
+            auto a = openA();
+            auto b = openB();
+            QVERIFY(nav.pop(QStringLiteral("de b")));
+            QVERIFY(nav.pop(QStringLiteral("de a")));
+            QTRY_VERIFY(outerDone && innerDone);
+        } else {
+            nav.pushPage(QUrl("qrc:/a.qml"));
+            nav.pushPage(QUrl("qrc:/b.qml"));
+            QVERIFY(nav.pop());
+            QVERIFY(nav.pop());
+            // A page pushed after them still hears its own close.
+            auto c = openB();
+            QVERIFY(nav.pop(QStringLiteral("de c")));
+            QTRY_VERIFY(innerDone);
+            QCOMPARE(inner.toString(), QStringLiteral("de c"));
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        if (awaited) {
+            QCOMPARE(std::pair(outerDone, innerDone), std::pair(1, 1));
+            QCOMPARE(inner.toString(), QStringLiteral("de b"));
+            QCOMPARE(outer.toString(), QStringLiteral("de a"));
+        } else {
+            QCOMPARE(innerDone, 1);
+        }
+        QCOMPARE(nav.depth(), 1);
+    }
+
     void theRootPageIsNeverPopped() {
         Navigator nav(nullptr);
         nav.setRootPage(QUrl("qrc:/root.qml"));

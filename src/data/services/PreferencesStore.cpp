@@ -1,6 +1,7 @@
 #include "PreferencesStore.h"
 
-#include <QCoroSignal>
+#include "core/NextSignal.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -24,8 +25,10 @@ namespace json = boost::json;
 namespace kavro {
 
 QCoro::Task<void> AsyncKeyLock::acquire(const QString& key) {
-    while (m_held.contains(key))
-        co_await qCoro(this, &AsyncKeyLock::released);
+    while (m_held.contains(key)) {
+        NextSignal released(this, &AsyncKeyLock::released);
+        co_await released;
+    }
     m_held.insert(key);
 }
 
@@ -230,7 +233,8 @@ QCoro::Task<std::optional<QString>> PreferencesStore::readSecret(const QString& 
     job->setKey(key);
     auto guard = qScopeGuard([job] { job->deleteLater(); });
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    NextSignal finished(job, &QKeychain::Job::finished);
+    co_await finished;
     *failed = false;
     if (job->error() == QKeychain::NoError)
         co_return job->textData();
@@ -246,7 +250,8 @@ QCoro::Task<bool> PreferencesStore::writeSecret(const QString& key, const QStrin
     job->setTextData(value);
     auto guard = qScopeGuard([job] { job->deleteLater(); });
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    NextSignal finished(job, &QKeychain::Job::finished);
+    co_await finished;
     co_return job->error() == QKeychain::NoError;
 }
 
@@ -256,7 +261,8 @@ QCoro::Task<bool> PreferencesStore::deleteSecret(const QString& key) {
     job->setKey(key);
     auto guard = qScopeGuard([job] { job->deleteLater(); });
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    NextSignal finished(job, &QKeychain::Job::finished);
+    co_await finished;
     co_return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
 }
 

@@ -1,11 +1,10 @@
 #include "DetailScreenState.h"
 
 #include "app/Navigator.h"
+#include "core/NextSignal.h"
 #include "data/services/ApiService.h"
 #include "data/services/WatchlistService.h"
 #include "presentation/kit/DetachedTask.h"
-
-#include <QCoroSignal>
 
 #include <algorithm>
 #include <utility>
@@ -381,8 +380,10 @@ void DetailScreenState::openPlans() {
 
 QCoro::Task<void> DetailScreenState::_waitForInit() {
     QPointer<DetailScreenState> self(this);
-    while (self && self->isShown() && self->_initRunning)
-        co_await qCoro(self.data(), &DetailScreenState::initFinished);
+    while (self && self->isShown() && self->_initRunning) {
+        NextSignal finished(self.data(), &DetailScreenState::initFinished);
+        co_await finished;
+    }
 }
 
 QCoro::Task<void> DetailScreenState::_playRequest(std::optional<Episode> episode) {
