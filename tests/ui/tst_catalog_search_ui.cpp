@@ -118,6 +118,31 @@ private Q_SLOTS:
         m_h->screenshot(QStringLiteral("catalog-last-page") + tag());
     }
 
+    // Tab walks the cards; the grid scrolls each focused card fully into view, down and back up.
+    void tabKeepsTheFocusedCardInView() {
+        CategoryCatalogState* s = pushCatalog(QStringLiteral("movie"), QStringLiteral("Películas"));
+        QVERIFY(s);
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("catalogCard0")));
+        QVERIFY(settled());
+        QQuickItem* grid = m_h->findVisible(QStringLiteral("catalogGrid"));
+        QVERIFY(grid);
+        const qreal top = grid->property("contentY").toReal();
+        const auto fullyShown = [&](int index) {
+            QQuickItem* card = m_h->find(QStringLiteral("catalogCard%1").arg(index));
+            if (!card || !card->hasActiveFocus())
+                return false;
+            const QRectF r = card->mapRectToItem(grid, QRectF(0, 0, card->width(), card->height()));
+            return r.top() >= 0 && r.bottom() <= grid->height();
+        };
+        m_h->findVisible(QStringLiteral("catalogCard0"))->forceActiveFocus(Qt::TabFocusReason);
+        // Seven columns at 1280 × 720: the 22nd card is in the fourth row, below the fold.
+        m_h->tab(21);
+        QTRY_VERIFY(fullyShown(21));
+        QVERIFY(grid->property("contentY").toReal() > top);
+        m_h->tab(21, true);
+        QTRY_VERIFY(fullyShown(0));
+    }
+
     // A genre chip asks for that genre; one the kind does not have shows the empty text.
     void genreChipsAndTheEmptyText() {
         CategoryCatalogState* s = pushCatalog(QStringLiteral("anime"), QStringLiteral("Anime"));

@@ -90,12 +90,17 @@ Rectangle {
                 color: "#8E8E93"
                 font.pixelSize: 14
             }
-            Item { width: 1; height: 20 }
+            Item { width: 1; height: 20 - chips.glowRoom }
             ListView {
                 id: chips
                 objectName: "genreChips"
-                width: parent.width
-                height: 40
+                // Room on every side for the selected chip's glow, which the clip would cut.
+                readonly property real glowRoom: 10
+                x: -glowRoom
+                width: parent.width + 2 * glowRoom
+                height: 40 + 2 * glowRoom
+                leftMargin: glowRoom
+                rightMargin: glowRoom
                 orientation: ListView.Horizontal
                 spacing: 10
                 clip: true
@@ -113,7 +118,7 @@ Rectangle {
                     onClicked: screenState.selectGenre(modelData)
                 }
             }
-            Item { width: 1; height: 28 }
+            Item { width: 1; height: 28 - chips.glowRoom }
         }
 
         delegate: Item {
