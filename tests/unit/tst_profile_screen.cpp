@@ -66,25 +66,25 @@ ScriptedResponse held(const QByteArray& body) {
     return r;
 }
 
-QStringList ids(const QList<MediaItem>& items) {
+// One text per record, in order.
+template <class Record, class Text>
+QStringList textsOf(const QList<Record>& records, Text text) {
     QStringList out;
-    for (const MediaItem& i : items)
-        out << i.id;
+    for (const Record& r : records)
+        out << text(r);
     return out;
+}
+
+QStringList ids(const QList<MediaItem>& items) {
+    return textsOf(items, [](const MediaItem& i) { return i.id; });
 }
 
 QStringList urls(const QList<WatchHistoryItem>& items) {
-    QStringList out;
-    for (const WatchHistoryItem& i : items)
-        out << i.rawUrl.section(QLatin1Char('/'), -1);
-    return out;
+    return textsOf(items, [](const WatchHistoryItem& i) { return i.rawUrl.section(QLatin1Char('/'), -1); });
 }
 
 QStringList deviceIds(const QList<UserDevice>& devices) {
-    QStringList out;
-    for (const UserDevice& d : devices)
-        out << d.deviceId;
-    return out;
+    return textsOf(devices, [](const UserDevice& d) { return d.deviceId; });
 }
 
 // A scripted account: answers queued per path (the oldest first, the last one repeated), so a
@@ -424,6 +424,24 @@ private Q_SLOTS:
         QVERIFY(!s->clearHistoryDialogOpen());
         QTRY_VERIFY(s->historyItems().isEmpty());
         QCOMPARE(ids(s->watchlistItems()), QStringList({"b"}));
+    }
+
+    void activatingAProfileShowsItsLists() {
+        ScreenFixture f;
+        QVERIFY(f.ok());
+        script(f, kRegular);
+        storeLists(f, QStringLiteral("p1"), {title("a")}, {});
+        storeLists(f, QStringLiteral("p2"), {title("kid")}, {watched("k1")});
+        auto s = opened(f);
+        QVERIFY(s);
+        QCOMPARE(ids(s->watchlistItems()), QStringList({"a"}));
+        const QList<AccountProfile> profiles = s->profileList();
+        QVERIFY(ScreenFixture::finish(s->_activateProfile(profiles[1])));
+        QCOMPARE(s->activeProfileId(), QStringLiteral("p2"));
+        QVERIFY(s->isActiveProfile(profiles[1]));
+        QCOMPARE(s->profileStatus(profiles[0]), QStringLiteral("Perfil estándar"));
+        QCOMPARE(ids(s->watchlistItems()), QStringList({"kid"}));
+        QCOMPARE(urls(s->historyItems()), QStringList({"k1"}));
     }
 
     // ---- Sign-out ----

@@ -22,6 +22,15 @@ constexpr int kUnlimited = 999999;
 
 QString firstNonEmpty(const QString& a, const QString& b) { return a.isEmpty() ? b : a; }
 
+// Awaits a change of the local lists, then refreshes the page's lists while it is shown.
+QCoro::Task<void> thenRefresh(QPointer<ProfileScreenState> page, QCoro::Task<void> change) {
+    co_await change;
+    if (!page || !page->isShown())
+        co_return;
+    auto refresh = page->_refreshLists();
+    co_await refresh;
+}
+
 }  // namespace
 
 ProfileScreenState::ProfileScreenState(QObject* parent)
@@ -315,34 +324,14 @@ QCoro::Task<void> ProfileScreenState::_refreshLists() {
 }
 
 QCoro::Task<void> ProfileScreenState::_removeFromWatchlist(QString id) {
-    QPointer<ProfileScreenState> self(this);
-    auto removal = services().watchlist().removeFromWatchlist(id);
-    co_await removal;
-    if (!self || !self->isShown())
-        co_return;
-    auto refresh = self->_refreshLists();
-    co_await refresh;
+    return thenRefresh(this, services().watchlist().removeFromWatchlist(id));
 }
 
 QCoro::Task<void> ProfileScreenState::_removeFromHistory(QString rawUrl) {
-    QPointer<ProfileScreenState> self(this);
-    auto removal = services().history().removeItem(rawUrl);
-    co_await removal;
-    if (!self || !self->isShown())
-        co_return;
-    auto refresh = self->_refreshLists();
-    co_await refresh;
+    return thenRefresh(this, services().history().removeItem(rawUrl));
 }
 
-QCoro::Task<void> ProfileScreenState::_clearHistory() {
-    QPointer<ProfileScreenState> self(this);
-    auto clearing = services().history().clearAll();
-    co_await clearing;
-    if (!self || !self->isShown())
-        co_return;
-    auto refresh = self->_refreshLists();
-    co_await refresh;
-}
+QCoro::Task<void> ProfileScreenState::_clearHistory() { return thenRefresh(this, services().history().clearAll()); }
 
 void ProfileScreenState::removeFromWatchlist(const MediaItem& item) { detach(_removeFromWatchlist(item.id), kContext); }
 
@@ -523,7 +512,6 @@ QCoro::Task<void> ProfileScreenState::_openProfilePicker() {
 void ProfileScreenState::activateProfile(const AccountProfile& profile) { detach(_activateProfile(profile), kContext); }
 
 QCoro::Task<void> ProfileScreenState::_activateProfile(AccountProfile profile) {
-    QPointer<ProfileScreenState> self(this);
     ProfileService& service = services().profiles();
     ProfileRef ref;
     for (const ProfileRef& p : service.profiles())
@@ -531,12 +519,7 @@ QCoro::Task<void> ProfileScreenState::_activateProfile(AccountProfile profile) {
             ref = p;
     if (!ref)
         ref = std::make_shared<const AccountProfile>(profile);
-    auto activation = service.setActiveProfile(ref);
-    co_await activation;
-    if (!self || !self->isShown())
-        co_return;
-    auto refresh = self->_refreshLists();
-    co_await refresh;
+    return thenRefresh(this, service.setActiveProfile(ref));
 }
 
 void ProfileScreenState::openPlans() {
