@@ -45,6 +45,9 @@ QUrl Navigator::pageUrl(Page page) {
     case Page::Search:
         path = "presentation/screens/search/SearchScreen.qml";
         break;
+    case Page::Profile:
+        path = "presentation/screens/profile/ProfileScreen.qml";
+        break;
     }
     return QUrl(QStringLiteral("qrc:/Kavro/") + QLatin1String(path));
 }
