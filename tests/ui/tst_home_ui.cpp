@@ -67,6 +67,13 @@ class HomeUiTest : public QObject {
             return body && body->opacity() == 1;
         }, 5000);
     }
+    // The home column scrolled so `item` is in view, below the top bar.
+    void scrollTo(QQuickItem* item) {
+        QQuickItem* content = m_h->findVisible(QStringLiteral("homeContent"));
+        const QPointF at = item->mapToItem(content->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+        const qreal most = qMax<qreal>(0, content->property("contentHeight").toReal() - content->height());
+        content->setProperty("contentY", qBound<qreal>(0, at.y() - 120, most));
+    }
     QString tag() const { return QStringLiteral("%1x%2").arg(m_h->view().width()).arg(m_h->view().height()); }
 
     void shootSizes(const QString& name) {
@@ -102,9 +109,10 @@ private Q_SLOTS:
     void guestHome() {
         HomeScreenState* s = openHome();
         QVERIFY(s);
+        QVERIFY(drawn());
         QVERIFY(m_h->findVisible(QStringLiteral("homeTopBar")));
         QVERIFY(!m_h->find(QStringLiteral("homeBottomBar"))->isVisible());
-        QVERIFY(m_h->findVisible(QStringLiteral("heroBillboard")));
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("heroBillboard")));
         QCOMPARE(heading(QStringLiteral("homeTop10Shelf")), QStringLiteral("Top 10 en KAVRO"));
         QCOMPARE(heading(QStringLiteral("homeMoviesShelf")), QStringLiteral("Películas"));
         QCOMPARE(heading(QStringLiteral("homeSeriesShelf")), QStringLiteral("Series"));
@@ -241,7 +249,9 @@ private Q_SLOTS:
         m_h->click(m_h->findVisible(QStringLiteral("topTab0")));
         QTRY_VERIFY(m_h->findVisible(QStringLiteral("homeMoviesShelf")));
         QTRY_VERIFY(!m_h->findVisible(QStringLiteral("catalogScreen")));
-        m_h->click(in(shelf(QStringLiteral("homeSeriesShelf")), QStringLiteral("seeAllButton")));
+        QQuickItem* seeAll = in(shelf(QStringLiteral("homeSeriesShelf")), QStringLiteral("seeAllButton"));
+        scrollTo(seeAll);
+        m_h->click(seeAll);
         QTRY_COMPARE(s->selectedTab(), 2);
         QTRY_COMPARE(textOf(m_h->findVisible(QStringLiteral("catalogHeading"))), QStringLiteral("Series"));
         // The narrow window's bottom bar switches too.
@@ -256,8 +266,10 @@ private Q_SLOTS:
         HomeScreenState* s = openHome();
         QVERIFY(s);
         QVERIFY(settled());
+        QVERIFY(drawn());
         QQuickItem* card = in(shelf(QStringLiteral("homeMoviesShelf")), QStringLiteral("shelfCard0"));
         QVERIFY(card);
+        scrollTo(card);
         m_h->click(card);
         QTRY_COMPARE(Navigator::instance()->currentPage(), Navigator::pageUrl(Navigator::Page::Detail));
         QTRY_VERIFY(m_h->findVisible(QStringLiteral("detailScreen")));

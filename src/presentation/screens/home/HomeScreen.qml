@@ -8,15 +8,15 @@ Rectangle {
     id: page
     objectName: "homeScreen"
     property ScreenServices services: null
-    readonly property alias screenState: screenState
-    readonly property homeLayout layout: screenState.layout
-    readonly property homeShelfTitles titles: screenState.titles
+    readonly property alias screenState: homeState
+    readonly property homeLayout layout: homeState.layout
+    readonly property homeShelfTitles titles: homeState.titles
     color: "black"
     focus: true
-    Keys.onPressed: (event) => event.accepted = screenState.keyActions.handleKey(event.key, event.modifiers, event.isAutoRepeat)
+    Keys.onPressed: (event) => event.accepted = homeState.keyActions.handleKey(event.key, event.modifiers, event.isAutoRepeat)
 
     HomeScreenState {
-        id: screenState
+        id: homeState
         services: page.services
         pageWidth: page.width
     }
@@ -27,6 +27,8 @@ Rectangle {
         anchors.fill: parent
         opacity: current ? 1 : 0
         visible: opacity > 0
+        // A section fading out takes no clicks or keys meant for the one fading in.
+        enabled: current
         Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
     }
 
@@ -45,7 +47,7 @@ Rectangle {
         Fading {
             id: logoBody
             objectName: "homeLogo"
-            current: screenState.body === HomeScreenState.LogoBody
+            current: homeState.body === HomeScreenState.LogoBody
 
             Image {
                 id: logoPicture
@@ -76,7 +78,7 @@ Rectangle {
 
         Fading {
             objectName: "homeError"
-            current: screenState.body === HomeScreenState.ErrorBody
+            current: homeState.body === HomeScreenState.ErrorBody
 
             Column {
                 anchors.centerIn: parent
@@ -93,7 +95,7 @@ Rectangle {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    text: screenState.error
+                    text: homeState.error
                     color: "white"
                     font.pixelSize: 18
                     font.weight: Font.Bold
@@ -104,7 +106,7 @@ Rectangle {
                     style: KavroButton.Accent
                     icon: "refresh-cw"
                     text: "Reintentar"
-                    onClicked: screenState.reload()
+                    onClicked: homeState.reload()
                 }
             }
         }
@@ -112,7 +114,7 @@ Rectangle {
         Fading {
             id: homeBody
             objectName: "homeBody"
-            current: screenState.body === HomeScreenState.HomeBody
+            current: homeState.body === HomeScreenState.HomeBody
 
             Flickable {
                 id: content
@@ -124,18 +126,18 @@ Rectangle {
                 flickableDirection: Flickable.VerticalFlick
                 boundsBehavior: Flickable.DragAndOvershootBounds
                 clip: true
-                onDragEnded: screenState.releasePull(-verticalOvershoot)
+                onDragEnded: homeState.releasePull(-verticalOvershoot)
 
                 Column {
                     id: column
                     width: content.width
 
-                    Item { width: 1; height: screenState.topInset }
+                    Item { width: 1; height: homeState.topInset }
 
                     Item {
                         id: kidsBanner
                         objectName: "homeKidsBanner"
-                        visible: screenState.isKids
+                        visible: homeState.isKids
                         width: parent.width
                         height: strip.height
 
@@ -208,7 +210,7 @@ Rectangle {
                                     text: "Cambiar"
                                     fontSize: 13
                                     horizontalPadding: 14
-                                    onClicked: screenState.openProfilePicker()
+                                    onClicked: homeState.openProfilePicker()
                                 }
                             }
                         }
@@ -219,15 +221,15 @@ Rectangle {
                         id: billboardLoader
                         objectName: "homeBillboardLoader"
                         // Made once the titles are there: whether it advances is decided at creation.
-                        active: screenState.heroItems.count > 0
+                        active: homeState.heroItems.count > 0
                         visible: active
                         width: parent.width
                         sourceComponent: HeroBillboard {
                             width: column.width
-                            items: screenState.heroItems
-                            page: screenState
-                            onPlay: (item) => screenState.openDetail(item)
-                            onMoreInfo: (item) => screenState.openDetail(item)
+                            items: homeState.heroItems
+                            page: homeState
+                            onPlay: (item) => homeState.openDetail(item)
+                            onMoreInfo: (item) => homeState.openDetail(item)
                         }
                     }
                     Gap { after: billboardLoader; height: page.layout.shelfGap }
@@ -236,20 +238,20 @@ Rectangle {
                         id: continueShelf
                         objectName: "homeContinueShelf"
                         width: parent.width
-                        items: screenState.continueWatching
-                        onResumeClicked: (item) => screenState.resume(item)
-                        onRemoveClicked: (item) => screenState.removeFromHistory(item)
+                        items: homeState.continueWatching
+                        onResumeClicked: (item) => homeState.resume(item)
+                        onRemoveClicked: (item) => homeState.removeFromHistory(item)
                     }
                     Gap { after: continueShelf; height: 8 }
 
                     MediaShelf {
                         id: forYouShelf
                         objectName: "homeForYouShelf"
-                        visible: screenState.showsForYou
+                        visible: homeState.showsForYou
                         width: parent.width
                         title: page.titles.forYou
-                        items: screenState.recommendations
-                        onItemClicked: (item) => screenState.openDetail(item)
+                        items: homeState.recommendations
+                        onItemClicked: (item) => homeState.openDetail(item)
                     }
                     Gap { after: forYouShelf; height: page.layout.shelfGap }
 
@@ -258,9 +260,9 @@ Rectangle {
                         objectName: "homeTop10Shelf"
                         width: parent.width
                         title: page.titles.top10
-                        items: screenState.top10Items
+                        items: homeState.top10Items
                         showRank: true
-                        onItemClicked: (item) => screenState.openDetail(item)
+                        onItemClicked: (item) => homeState.openDetail(item)
                     }
                     Gap { after: top10Shelf; height: page.layout.shelfGap }
 
@@ -269,10 +271,10 @@ Rectangle {
                         objectName: "homeMoviesShelf"
                         width: parent.width
                         title: page.titles.movies
-                        items: screenState.movies
+                        items: homeState.movies
                         seeAllVisible: true
-                        onItemClicked: (item) => screenState.openDetail(item)
-                        onSeeAllClicked: screenState.selectTab(HomeScreenState.MoviesTab)
+                        onItemClicked: (item) => homeState.openDetail(item)
+                        onSeeAllClicked: homeState.selectTab(HomeScreenState.MoviesTab)
                     }
                     Gap { after: moviesShelf; height: page.layout.shelfGap }
 
@@ -281,10 +283,10 @@ Rectangle {
                         objectName: "homeSeriesShelf"
                         width: parent.width
                         title: page.titles.series
-                        items: screenState.series
+                        items: homeState.series
                         seeAllVisible: true
-                        onItemClicked: (item) => screenState.openDetail(item)
-                        onSeeAllClicked: screenState.selectTab(HomeScreenState.SeriesTab)
+                        onItemClicked: (item) => homeState.openDetail(item)
+                        onSeeAllClicked: homeState.selectTab(HomeScreenState.SeriesTab)
                     }
                     Gap { after: seriesShelf; height: page.layout.shelfGap }
 
@@ -293,10 +295,10 @@ Rectangle {
                         objectName: "homeAnimeShelf"
                         width: parent.width
                         title: page.titles.anime
-                        items: screenState.anime
+                        items: homeState.anime
                         seeAllVisible: true
-                        onItemClicked: (item) => screenState.openDetail(item)
-                        onSeeAllClicked: screenState.selectTab(HomeScreenState.AnimeTab)
+                        onItemClicked: (item) => homeState.openDetail(item)
+                        onSeeAllClicked: homeState.selectTab(HomeScreenState.AnimeTab)
                     }
                     Gap { after: animeShelf; height: page.layout.shelfGap }
 
@@ -309,7 +311,7 @@ Rectangle {
                 objectName: "homePullIndicator"
                 visible: content.verticalOvershoot < 0
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: screenState.topInset + Math.min(-content.verticalOvershoot, 120) - height
+                y: homeState.topInset + Math.min(-content.verticalOvershoot, 120) - height
                 width: 40
                 height: 40
                 radius: 20
@@ -325,17 +327,17 @@ Rectangle {
 
         Fading {
             objectName: "homeCatalogBody"
-            current: screenState.body === HomeScreenState.CatalogBody
+            current: homeState.body === HomeScreenState.CatalogBody
             Loader {
                 id: catalogLoader
                 objectName: "homeCatalogLoader"
                 anchors.fill: parent
-                active: screenState.catalogOpened
+                active: homeState.catalogOpened
                 sourceComponent: CategoryCatalogView {
                     embedded: true
-                    type: screenState.catalogType
-                    title: screenState.catalogTitle
-                    itemTapAction: screenState.openDetailAction
+                    type: homeState.catalogType
+                    title: homeState.catalogTitle
+                    itemTapAction: homeState.openDetailAction
                     services: page.services
                 }
             }
@@ -343,11 +345,11 @@ Rectangle {
 
         Fading {
             objectName: "homePlansBody"
-            current: screenState.body === HomeScreenState.PlansBody
+            current: homeState.body === HomeScreenState.PlansBody
             Loader {
                 objectName: "homePlansLoader"
                 anchors.fill: parent
-                active: screenState.plansOpened
+                active: homeState.plansOpened
                 sourceComponent: PlansScreen {
                     embedded: true
                     services: page.services
@@ -358,27 +360,27 @@ Rectangle {
 
     GlassNavigationBar {
         objectName: "homeTopBar"
-        visible: screenState.showsTopBar
+        visible: homeState.showsTopBar
         anchors.top: parent.top
         width: parent.width
         isCompact: page.layout.narrow
-        currentIndex: screenState.selectedTab
-        user: screenState.currentUser
+        currentIndex: homeState.selectedTab
+        user: homeState.currentUser
         services: page.services
         backdropSource: bodies
-        onTabSelected: (index) => screenState.selectTab(index)
-        onSearchTap: screenState.openSearch()
-        onProfileTap: screenState.openProfile()
-        onLoginTap: screenState.openLogin()
+        onTabSelected: (index) => homeState.selectTab(index)
+        onSearchTap: homeState.openSearch()
+        onProfileTap: homeState.openProfile()
+        onLoginTap: homeState.openLogin()
     }
 
     GlassBottomNavigationBar {
         objectName: "homeBottomBar"
-        visible: screenState.showsBottomBar
+        visible: homeState.showsBottomBar
         anchors.bottom: parent.bottom
         width: parent.width
-        currentIndex: screenState.selectedTab
+        currentIndex: homeState.selectedTab
         backdropSource: bodies
-        onTabSelected: (index) => screenState.selectTab(index)
+        onTabSelected: (index) => homeState.selectTab(index)
     }
 }
