@@ -3,6 +3,7 @@
 #include "TestMain.h"
 #include "CatalogPages.h"
 #include "ScreenFixture.h"
+#include "PagePushes.h"
 
 #include "app/Navigator.h"
 #include "presentation/screens/home/HomeScreenState.h"
@@ -178,17 +179,15 @@ struct Home {
 class HomeScreenTest : public QObject {
     Q_OBJECT
 
-    // Pages the navigator was asked to push, with their inputs.
-    struct Pushes {
-        QSignalSpy spy{Navigator::instance(), &Navigator::pagePushed};
-        int count(Navigator::Page page) const {
-            int n = 0;
-            for (const auto& args : spy)
-                n += args.at(1).toUrl() == Navigator::pageUrl(page);
-            return n;
+    using Pushes = PagePushes;
+
+    // The pages it pushed close before the home page and its services go.
+    static void popAll() {
+        while (Navigator::instance()->canPop()) {
+            Navigator::instance()->pop();
+            QCoreApplication::processEvents();
         }
-        QVariantMap last() const { return spy.isEmpty() ? QVariantMap() : spy.last().at(2).toMap(); }
-    };
+    }
 
 private Q_SLOTS:
     void initTestCase() { Navigator::instance()->setRootPage(QUrl(QStringLiteral("qrc:/Kavro/app/BlankPage.qml"))); }
@@ -527,6 +526,7 @@ private Q_SLOTS:
         // The detail page's "sign in first" opens the login page from here.
         pushes.last().value("loginRequiredAction").value<PageAction>().invoke();
         QTRY_COMPARE(pushes.count(Navigator::Page::Login), 1);
+        popAll();
     }
 
     // "Ver todo" and the bars select sections; catalog and plans are made when first shown.
@@ -610,6 +610,7 @@ private Q_SLOTS:
         Pushes pushes;
         h.state.openProfilePicker();
         QCOMPARE(pushes.count(Navigator::Page::ProfilePicker), 1);
+        popAll();
     }
 
     // ---- "Continuar viendo" ----
@@ -648,6 +649,7 @@ private Q_SLOTS:
             QCOMPARE(pushes.last().value("embedded"), QVariant(false));
         if (Navigator::Page(page) == Navigator::Page::Player)
             QCOMPARE(pushes.last().value("streamUrl").toString(), entry.rawUrl);
+        popAll();
     }
 
     // One player: a second card pressed while the first is being checked starts nothing; once
@@ -680,6 +682,7 @@ private Q_SLOTS:
         QVERIFY(!h.state.isResuming());
         h.state.resume(second);
         QTRY_COMPARE(pushes.count(Navigator::Page::Player), 2);
+        popAll();
     }
 
     // Removing the last entry empties the shelf.

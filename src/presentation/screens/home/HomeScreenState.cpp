@@ -153,27 +153,22 @@ void HomeScreenState::notifyLoading() {
     Q_EMIT bodyChanged();
 }
 
-QString HomeScreenState::catalogType() const {
-    switch (_selectedTab) {
-    case SeriesTab:
-        return QStringLiteral("series");
-    case AnimeTab:
-        return QStringLiteral("anime");
-    default:
-        return QStringLiteral("movie");
-    }
+namespace {
+
+// The kind and title of the catalog a tab shows.
+QPair<QString, QString> catalogSectionFor(int tab) {
+    if (tab == HomeScreenState::SeriesTab)
+        return {QStringLiteral("series"), QStringLiteral("Series")};
+    if (tab == HomeScreenState::AnimeTab)
+        return {QStringLiteral("anime"), QStringLiteral("Anime")};
+    return {QStringLiteral("movie"), QStringLiteral("Películas")};
 }
 
-QString HomeScreenState::catalogTitle() const {
-    switch (_selectedTab) {
-    case SeriesTab:
-        return QStringLiteral("Series");
-    case AnimeTab:
-        return QStringLiteral("Anime");
-    default:
-        return QStringLiteral("Películas");
-    }
-}
+}  // namespace
+
+QString HomeScreenState::catalogType() const { return catalogSectionFor(_selectedTab).first; }
+
+QString HomeScreenState::catalogTitle() const { return catalogSectionFor(_selectedTab).second; }
 
 QVariant HomeScreenState::currentUserVariant() const {
     return _currentUser ? QVariant::fromValue(*_currentUser) : QVariant::fromValue(nullptr);
