@@ -441,7 +441,13 @@ QCoro::Task<void> HomeScreenState::_openDetail(MediaItem item) {
     co_await push;
     if (!self || !self->isShown())
         co_return;
-    auto user = self->_loadCurrentUser();
+    auto reread = self->_rereadUserAndShelves();
+    co_await reread;
+}
+
+QCoro::Task<void> HomeScreenState::_rereadUserAndShelves() {
+    QPointer<HomeScreenState> self(this);
+    auto user = _loadCurrentUser();
     co_await user;
     if (!self || !self->isShown())
         co_return;
@@ -495,12 +501,8 @@ QCoro::Task<void> HomeScreenState::_openProfile() {
     if (!self || !self->isShown())
         co_return;
     // The user may have signed out there: know it before the user's shelves are read again.
-    auto user = self->_loadCurrentUser();
-    co_await user;
-    if (!self || !self->isShown())
-        co_return;
-    auto refresh = self->_refreshUserData();
-    co_await refresh;
+    auto reread = self->_rereadUserAndShelves();
+    co_await reread;
 }
 
 void HomeScreenState::openProfilePicker() {
@@ -549,12 +551,8 @@ QCoro::Task<void> HomeScreenState::_resumeFromHistory(WatchHistoryItem entry) {
     self->setResuming(false);
     if (!self->isShown())
         co_return;
-    auto reread = self->_loadCurrentUser();
+    auto reread = self->_rereadUserAndShelves();
     co_await reread;
-    if (!self || !self->isShown())
-        co_return;
-    auto refresh = self->_refreshUserData();
-    co_await refresh;
 }
 
 void HomeScreenState::removeFromHistory(const WatchHistoryItem& entry) {

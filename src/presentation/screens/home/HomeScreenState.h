@@ -214,6 +214,8 @@ protected:
 private:
     void _onProfileChanged();
     QCoro::Task<void> _syncLists();
+    // Back from a page: the user first, then the user's shelves for whoever that is.
+    QCoro::Task<void> _rereadUserAndShelves();
     QCoro::Task<void> _syncThenReload();
     // Profiles and both syncs after a sign-in; a profile change meanwhile waits for the end.
     QCoro::Task<bool> _restoreProfiles();
