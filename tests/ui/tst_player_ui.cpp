@@ -331,12 +331,12 @@ private Q_SLOTS:
         }
         QVERIFY(settled(h));
         h.screenshot(QStringLiteral("player-tracks-sheet") + tag);
-        h.click(h.findVisible("audioRow4"));
-        QTRY_COMPARE(s->currentAudioTrack().language, QStringLiteral("eng"));
-        QCOMPARE(s->feedbackText(), QStringLiteral("Audio: Inglés"));
-        QVERIFY(h.findVisible("audioRow4"));  // the sheet stays
+        h.click(h.findVisible("audioRow2"));
+        QTRY_COMPARE(s->currentAudioTrack(), s->audioTracks().at(2));
+        QCOMPARE(s->feedbackText(), QStringLiteral("Audio: Español"));
+        QVERIFY(h.findVisible("audioRow2"));  // the sheet stays
         h.click(h.findVisible("sheetCloseButton"));
-        QTRY_VERIFY(!h.findVisible("audioRow4"));
+        QTRY_VERIFY(!h.findVisible("audioRow2"));
 
         // Keys reach the page again once the sheet is gone.
         h.key(Qt::Key_BracketRight);

@@ -114,7 +114,6 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: overlay.screenState ? overlay.screenState.elapsedText : ""
                     font.pixelSize: 13
-                    font.features: { "tnum": 1 }
                 }
                 PlayerSeekBar {
                     id: seekBar
@@ -135,7 +134,6 @@ Item {
                     text: overlay.screenState ? overlay.screenState.remainingText : ""
                     color: Qt.rgba(1, 1, 1, 0.75)
                     font.pixelSize: 13
-                    font.features: { "tnum": 1 }
                 }
             }
             Item {

@@ -184,6 +184,7 @@ Rectangle {
     Item { objectName: "nextEpisodeLayer"; anchors.fill: parent; visible: !screenState.isPip }
     Item { objectName: "pipLayer"; anchors.fill: parent; visible: screenState.isPip && screenState.showsVideo }
 
-    PlayerSpeedSheet { id: speedSheet; screenState: screenState }
-    PlayerTracksSheet { id: tracksSheet; screenState: screenState }
+    // A sheet has the keys while it shows; then they are the page's again.
+    PlayerSpeedSheet { id: speedSheet; screenState: screenState; onClosed: page.forceActiveFocus() }
+    PlayerTracksSheet { id: tracksSheet; screenState: screenState; onClosed: page.forceActiveFocus() }
 }

@@ -267,6 +267,7 @@ void PlayerScreenState::subscribe() {
                                       _audioTracks = audio;
                                       _subtitleTracks = subtitles;
                                       Q_EMIT tracksChanged();
+                                      Q_EMIT badgeChanged();
                                   });
     _subscriptions[i++] = connect(p, &MpvPlayer::trackChanged, this,
                                   [this](const PlayerTrack& audio, const PlayerTrack& subtitle) {
@@ -287,12 +288,14 @@ void PlayerScreenState::subscribe() {
             return;
         _videoWidth = value;
         Q_EMIT stateChanged();
+        Q_EMIT badgeChanged();
     });
     _subscriptions[i++] = connect(p, &MpvPlayer::heightChanged, this, [this](int value) {
         if (!isShown() || value <= 0)
             return;
         _videoHeight = value;
         Q_EMIT stateChanged();
+        Q_EMIT badgeChanged();
     });
 }
 

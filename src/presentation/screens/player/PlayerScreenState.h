@@ -80,7 +80,7 @@ class PlayerScreenState : public ScreenState {
     Q_PROPERTY(QList<kavro::PlayerTrack> subtitleTracks READ subtitleTracks NOTIFY tracksChanged)
     Q_PROPERTY(kavro::PlayerTrack currentAudioTrack READ currentAudioTrack NOTIFY tracksChanged)
     Q_PROPERTY(kavro::PlayerTrack currentSubtitleTrack READ currentSubtitleTrack NOTIFY tracksChanged)
-    Q_PROPERTY(QString badgeLabel READ badgeLabel NOTIFY tracksChanged)
+    Q_PROPERTY(QString badgeLabel READ badgeLabel NOTIFY badgeChanged)
     Q_PROPERTY(bool hasTrackChoice READ hasTrackChoice NOTIFY tracksChanged)
 public:
     // The one blocking panel, in priority order.
@@ -215,6 +215,8 @@ Q_SIGNALS:
     void stateChanged();
     void feedbackChanged();
     void tracksChanged();
+    // The badge reads the tracks and the picture's size.
+    void badgeChanged();
 
 protected:
     void onStart() override;

@@ -30,7 +30,7 @@ Popup {
             anchors.fill: parent
             anchors.bottomMargin: -20  // square bottom corners below the window's edge
             radius: 20
-            color: Qt.rgba(0.08, 0.08, 0.1, 0.92)
+            color: Qt.rgba(0.08, 0.08, 0.1, 0.97)
             border.color: Qt.rgba(1, 1, 1, 0.12)
             border.width: 0.8
         }
