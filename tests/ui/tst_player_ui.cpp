@@ -286,6 +286,73 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 0);
     }
 
+    // The controls: they hide on their own once playing, a tap brings them back, the badge and
+    // the sheet name the tracks, F and Escape take turns, and the keys speak through the toast.
+    void controlsSheetsAndKeys_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("700x500") << QSize(700, 500);
+    }
+    void controlsSheetsAndKeys() {
+        QFETCH(QSize, size);
+        const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip));
+        UiHarness& h = *m_h;
+        h.resize(size);
+        PlayerScreenState* s = push(h, f);
+        QVERIFY(s);
+        QVERIFY(framesRise(h));
+        QVERIFY(settled(h));
+        QTRY_VERIFY_WITH_TIMEOUT(s->audioTracks().size() == 6, 20000);  // "auto", "no" and four
+        QVERIFY(h.findVisible("controlsOverlay"));
+        h.screenshot(QStringLiteral("player-controls") + tag);
+        // No input: they go by themselves.
+        QTRY_VERIFY_WITH_TIMEOUT(!s->controlsVisible(), 10000);
+        QTRY_VERIFY(!h.findVisible("controlsOverlay"));
+        h.click(h.findVisible("playerScreen"));
+        QTRY_VERIFY(h.findVisible("playerBottomBar"));
+        QCOMPARE(s->badgeLabel(), QStringLiteral("1080p • Dual Audio • Sub"));
+        if (size.width() >= 600)
+            QCOMPARE(UiHarness::findBelow(h.findVisible("badgeChip"), "chipText")->property("text").toString(),
+                     s->badgeLabel());
+
+        h.click(h.findVisible("tracksButton"));
+        QQuickItem* sheet = nullptr;
+        QTRY_VERIFY((sheet = h.findVisible("tracksSheet")) || h.findVisible("audioRow2"));
+        QTRY_VERIFY(h.findVisible("audioRow5"));
+        QStringList audio;
+        for (int i = 2; i < 6; ++i)
+            audio << UiHarness::findBelow(h.findVisible(QStringLiteral("audioRow%1").arg(i)), "tileTitle")->property("text").toString();
+        QCOMPARE(audio, (QStringList{"Español", "Español", "Inglés", "Japonés"}));
+        for (int i = 2; i < 6; ++i) {
+            const QString line = UiHarness::findBelow(h.findVisible(QStringLiteral("audioRow%1").arg(i)), "tileLine")->property("text").toString();
+            QVERIFY2(!line.contains(u"unknown"), qPrintable(line));
+        }
+        QVERIFY(settled(h));
+        h.screenshot(QStringLiteral("player-tracks-sheet") + tag);
+        h.click(h.findVisible("audioRow2"));
+        QTRY_COMPARE(s->currentAudioTrack(), s->audioTracks().at(2));
+        QCOMPARE(s->feedbackText(), QStringLiteral("Audio: Español"));
+        QVERIFY(h.findVisible("audioRow2"));  // the sheet stays
+        h.click(h.findVisible("sheetCloseButton"));
+        QTRY_VERIFY(!h.findVisible("audioRow2"));
+
+        // Keys reach the page again once the sheet is gone.
+        h.key(Qt::Key_BracketRight);
+        QCOMPARE(s->feedbackText(), QStringLiteral("Velocidad: 1.25x"));
+        QTRY_COMPARE(s->player()->rate(), 1.25);
+        h.screenshot(QStringLiteral("player-feedback") + tag);
+        h.key(Qt::Key_F);
+        QTRY_VERIFY(s->isFullscreen());
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!s->isFullscreen());
+        QVERIFY(s->isShown());
+        const int depth = Navigator::instance()->depth();
+        h.key(Qt::Key_Escape);
+        QTRY_COMPARE(Navigator::instance()->depth(), depth - 1);
+    }
+
     // Pages popped back to back while the stack still animates: the playing page and the page
     // over it both go, nothing is left drawing into a page that is gone.
     void popsBackToBackMidAnimation_data() {

@@ -325,6 +325,145 @@ private Q_SLOTS:
         s->start();
         QCOMPARE(s->resumePositionMillis().has_value(), resume);
     }
+
+    // The controls hide 4 s after playback starts, with no input: "playing" is reported after the
+    // open completed, so the start of playing itself must start the timer. A drag holds them.
+    void controlsHideOnTheirOwn() {
+        ScreenFixture f;
+        auto s = page(f, false);
+        s->start();
+        QVERIFY(s->controlsVisible());
+        QVERIFY(!s->isHideControlsTimerActive());  // paused: the controls stay
+        Q_EMIT s->player()->playingChanged(true);
+        QVERIFY(s->isHideControlsTimerActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->controlsVisible(), 8000);
+        s->_toggleControls();
+        QVERIFY(s->controlsVisible());
+        s->startDrag(0.5);
+        QTest::qWait(4500);
+        QVERIFY(s->controlsVisible());
+        QCOMPARE(s->seekValue(), 0.5);
+        Q_EMIT s->player()->positionChanged(1000);  // ignored while dragging
+        QCOMPARE(s->seekValue(), 0.5);
+        s->endDrag(0.25);
+        QVERIFY(!s->isDragging());
+        QVERIFY(s->isHideControlsTimerActive());
+    }
+
+    // The key map, key presses only, each with its toast.
+    void keys_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<QString>("feedback");
+        QTest::addColumn<qint64>("position");  // after the keys; -1: not checked
+        QTest::addColumn<double>("rate");
+        QTest::newRow("space while paused") << QList<int>{Qt::Key_Space} << false << "Reproducir" << qint64(-1) << 1.0;
+        QTest::newRow("enter while playing") << QList<int>{Qt::Key_Return} << true << "Pausa" << qint64(-1) << 1.0;
+        QTest::newRow("right near the end clamps") << QList<int>{Qt::Key_Right} << true << "+10s" << qint64(60'000) << 1.0;
+        QTest::newRow("left to the start clamps at 0") << QList<int>(6, Qt::Key_Left) << true << "-10s" << qint64(0) << 1.0;
+        QTest::newRow("] twice") << QList<int>{Qt::Key_BracketRight, Qt::Key_BracketRight} << true << "Velocidad: 1.5x"
+                                 << qint64(-1) << 1.5;
+        QTest::newRow("[ wraps from 0.5") << QList<int>{Qt::Key_BracketLeft, Qt::Key_BracketLeft, Qt::Key_BracketLeft}
+                                          << true << "Velocidad: 2.0x" << qint64(-1) << 2.0;
+        QTest::newRow("S with no tracks") << QList<int>{Qt::Key_S} << true << "Subtítulos: Desactivados" << qint64(-1) << 1.0;
+        QTest::newRow("A with no tracks") << QList<int>{Qt::Key_A} << true << "" << qint64(-1) << 1.0;
+        QTest::newRow("media pause") << QList<int>{Qt::Key_MediaPause} << true << "Pausa" << qint64(-1) << 1.0;
+        QTest::newRow("media play/pause, no toast") << QList<int>{Qt::Key_MediaTogglePlayPause} << true << ""
+                                                    << qint64(-1) << 1.0;
+    }
+    void keys() {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, playing);
+        QFETCH(QString, feedback);
+        QFETCH(qint64, position);
+        QFETCH(double, rate);
+        ScreenFixture f;
+        auto s = page(f, false);
+        s->start();
+        Q_EMIT s->player()->durationChanged(60'000);
+        Q_EMIT s->player()->positionChanged(55'000);
+        if (playing)
+            Q_EMIT s->player()->playingChanged(true);
+        for (int key : keys)
+            QVERIFY(s->keyActions()->handleKey(key, Qt::NoModifier, false));
+        QCOMPARE(s->feedbackText(), feedback);
+        if (position >= 0)
+            QCOMPARE(s->position(), position);
+        QCOMPARE(s->playbackRate(), rate);
+        QVERIFY(s->isShown());
+    }
+
+    void volumeAndMuteKeys() {
+        ScreenFixture f;
+        auto s = page(f, false);
+        s->start();
+        MpvPlayer* p = s->player();
+        QTRY_COMPARE(p->volume(), 100.0);
+        QVERIFY(s->keyActions()->handleKey(Qt::Key_Up, Qt::NoModifier, false));
+        QCOMPARE(s->feedbackText(), QStringLiteral("Volumen: 100%"));
+        QVERIFY(s->keyActions()->handleKey(Qt::Key_Down, Qt::NoModifier, false));
+        QCOMPARE(s->feedbackText(), QStringLiteral("Volumen: 90%"));
+        QTRY_COMPARE(p->volume(), 90.0);
+        QVERIFY(s->keyActions()->handleKey(Qt::Key_M, Qt::NoModifier, false));
+        QCOMPARE(s->feedbackText(), QStringLiteral("Silenciado"));
+        QTRY_COMPARE(p->volume(), 0.0);
+        QVERIFY(s->keyActions()->handleKey(Qt::Key_M, Qt::NoModifier, false));
+        QCOMPARE(s->feedbackText(), QStringLiteral("Sonido activado"));
+        QTRY_COMPARE(p->volume(), 100.0);  // not the 90 before muting
+        // The toast goes after its time.
+        QTRY_COMPARE_WITH_TIMEOUT(s->feedbackText(), QString(), 3000);
+    }
+
+    // Escape in window mode leaves the page; the episode keys belong to pages with episodes.
+    void escapeAndEpisodeKeys() {
+        ScreenFixture f;
+        int next = 0;
+        auto s = page(f, false);
+        s->setProperty("nextEpisodeAction", QVariant::fromValue(PageAction::bind(s.get(), [&next](const QVariant&) { ++next; })));
+        s->start();
+        QVERIFY(s->hasNextEpisode());
+        QVERIFY(!s->hasPreviousEpisode());
+        QVERIFY(s->keyActions()->handleKey(Qt::Key_MediaNext, Qt::NoModifier, false));
+        QCOMPARE(next, 1);
+        QVERIFY(!s->keyActions()->handleKey(Qt::Key_MediaPrevious, Qt::NoModifier, false));
+        // A held key does nothing more.
+        QVERIFY(s->keyActions()->handleKey(Qt::Key_MediaNext, Qt::NoModifier, true));
+        QCOMPARE(next, 1);
+        QVERIFY(s->keyActions()->handleKey(Qt::Key_Escape, Qt::NoModifier, false));
+        QVERIFY(!s->isShown());
+    }
+
+    // A and S go round the lists the player reported, with their toasts; the badge follows.
+    void trackRounds() {
+        ScreenFixture f;
+        auto s = page(f, false);
+        s->start();
+        QCOMPARE(s->badgeLabel(), QStringLiteral("HD • Audio"));
+        const auto t = [](const char* id, const char* lang) { return PlayerTrack{id, {}, lang, {}, {}, false}; };
+        Q_EMIT s->player()->tracksChanged(PlayerTrack::pseudoList() + QList{t("1", "spa"), t("2", "eng")},
+                                          PlayerTrack::pseudoList() + QList{t("3", "es-419")});
+        Q_EMIT s->player()->widthChanged(1920);
+        Q_EMIT s->player()->heightChanged(800);
+        QCOMPARE(s->badgeLabel(), QStringLiteral("1080p • Dual Audio • Sub"));
+        QVERIFY(s->hasTrackChoice());
+        QStringList toasts;
+        for (int i = 0; i < 4; ++i) {
+            s->keyActions()->handleKey(Qt::Key_A, Qt::NoModifier, false);
+            toasts << s->feedbackText();
+        }
+        for (int i = 0; i < 4; ++i) {
+            s->keyActions()->handleKey(Qt::Key_S, Qt::NoModifier, false);
+            toasts << s->feedbackText();
+        }
+        QCOMPARE(toasts, (QStringList{"Audio: Automático", "Audio: Pista de Audio no", "Audio: Español", "Audio: Inglés",
+                                      "Subtítulos: Automático", "Subtítulos: Español (Latino)", "Subtítulos: Desactivados",
+                                      "Subtítulos: Automático"}));
+        QCOMPARE(s->currentAudioTrack().id, QStringLiteral("2"));
+        // A row of the sheet is named by its position.
+        s->selectAudioTrack(PlayerTrack{"7", {}, {}, {}, {}, false}, 4);
+        QCOMPARE(s->feedbackText(), QStringLiteral("Audio: Pista de Audio 5"));
+        QCOMPARE(s->currentAudioTrack().id, QStringLiteral("7"));
+    }
 };
 
 KAVRO_TEST_MAIN(PlayerScreenTest)

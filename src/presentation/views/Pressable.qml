@@ -15,7 +15,11 @@ Item {
     property bool keyDown: false
     default property alias content: body.data
     property alias overlay: overlayLayer.data
+    // A long press runs pressAndHold instead of clicked; off unless asked for, so a slow click
+    // on any other control still clicks.
+    property bool holdable: false
     signal clicked()
+    signal pressAndHold()
 
     activeFocusOnTab: enabled
     opacity: enabled ? 1 : 0.45
@@ -60,7 +64,9 @@ Item {
         hoverEnabled: true
         enabled: control.enabled
         cursorShape: Qt.PointingHandCursor
+        pressAndHoldInterval: control.holdable ? 800 : 2147483647
         onClicked: control.clicked()
+        onPressAndHold: if (control.holdable) control.pressAndHold()
     }
     Item {
         id: overlayLayer

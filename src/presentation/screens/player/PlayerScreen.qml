@@ -155,11 +155,36 @@ Rectangle {
         onSecondary: screenState.goBack()
     }
 
-    // 4. Controls overlay, 5. resume toast, 6. feedback toast, 7. next-episode card,
-    // 8. picture-in-picture overlay: their places, filled by their own views.
-    Item { objectName: "controlsLayer"; anchors.fill: parent; visible: screenState.showsControls }
+    // 4. Controls overlay.
+    Item {
+        objectName: "controlsLayer"
+        anchors.fill: parent
+        visible: screenState.showsControls
+        PlayerControlsOverlay {
+            anchors.fill: parent
+            screenState: screenState
+            backdropSource: stage
+            onSpeedSheetRequested: {
+                screenState._showSpeedSelector()
+                speedSheet.open()
+            }
+            onTracksSheetRequested: {
+                screenState._showAudioSubtitleSelector()
+                tracksSheet.open()
+            }
+        }
+    }
+    // 5. Resume toast, 6. feedback toast (also over blocking panels: the keys still work there).
     Item { objectName: "resumeToastLayer"; anchors.fill: parent; visible: !screenState.isPip }
-    Item { objectName: "feedbackToastLayer"; anchors.fill: parent }
+    Item {
+        objectName: "feedbackToastLayer"
+        anchors.fill: parent
+        PlayerFeedbackToast { text: screenState.feedbackText }
+    }
     Item { objectName: "nextEpisodeLayer"; anchors.fill: parent; visible: !screenState.isPip }
     Item { objectName: "pipLayer"; anchors.fill: parent; visible: screenState.isPip && screenState.showsVideo }
+
+    // A sheet has the keys while it shows; then they are the page's again.
+    PlayerSpeedSheet { id: speedSheet; screenState: screenState; onClosed: page.forceActiveFocus() }
+    PlayerTracksSheet { id: tracksSheet; screenState: screenState; onClosed: page.forceActiveFocus() }
 }

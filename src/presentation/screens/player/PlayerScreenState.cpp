@@ -5,6 +5,7 @@
 #include "data/services/ApiService.h"
 #include "platform/player/VideoSurface.h"
 #include "presentation/kit/DetachedTask.h"
+#include "presentation/screens/player/PlayerControls.h"
 #include "presentation/views/WindowFrameController.h"
 
 #include <QRegularExpression>
@@ -20,12 +21,6 @@ namespace {
 MpvPlayer::Options& playerOptions() {
     static MpvPlayer::Options options;
     return options;
-}
-
-// Diagnostics go to standard output, already redacted: libmpv's lines name the address.
-void printLine(const QString& line) {
-    std::printf("%s\n", redactSecrets(line).toUtf8().constData());
-    std::fflush(stdout);
 }
 
 struct ErrorRow {
@@ -63,6 +58,12 @@ bool containsAny(const QString& text, const QStringList& words) {
 
 }  // namespace
 
+// Diagnostics go to standard output, already redacted: libmpv's lines name the address.
+void PlayerScreenState::printLine(const QString& line) {
+    std::printf("%s\n", redactSecrets(line).toUtf8().constData());
+    std::fflush(stdout);
+}
+
 PlayerScreenState::PlayerScreenState(QObject* parent)
     : ScreenState(parent),
       _resolution(new PageLoad(this, QStringLiteral("reproductor"))),
@@ -76,10 +77,17 @@ PlayerScreenState::PlayerScreenState(QObject* parent)
         if (_isPlaying)
             _saveCurrentProgress();
     });
-    _hideControlsTimer->setInterval(4s);
+    _hideControlsTimer->setInterval(PlayerControls::kHideControlsDelay);
     _hideControlsTimer->setSingleShot(true);
-    _feedbackTimer->setInterval(1400ms);
+    connect(_hideControlsTimer, &QTimer::timeout, this, &PlayerScreenState::hideControlsDue);
+    _feedbackTimer->setInterval(PlayerControls::kFeedbackDuration);
     _feedbackTimer->setSingleShot(true);
+    connect(_feedbackTimer, &QTimer::timeout, this, [this] {
+        if (!isShown())
+            return;
+        _feedbackText.clear();
+        Q_EMIT feedbackChanged();
+    });
     _pipControlsTimer->setInterval(3s);
     _pipControlsTimer->setSingleShot(true);
     // One pending reopen at most: a second failure while it waits adds nothing, and any new
@@ -88,7 +96,7 @@ PlayerScreenState::PlayerScreenState(QObject* parent)
     _reopenTimer->setSingleShot(true);
     connect(_reopenTimer, &QTimer::timeout, this, &PlayerScreenState::reopenDue);
 
-    keyActions()->add(QStringLiteral("volver"), {QKeySequence(Qt::Key_Escape)}, [this] { goBack(); });
+    installKeyMap();
 }
 
 PlayerScreenState::~PlayerScreenState() {
@@ -194,6 +202,12 @@ void PlayerScreenState::onStart() {
     if (m_startPositionMillis > 5000)
         _resumePositionMillis = m_startPositionMillis;
     // 3. The saved-resume lookup belongs to progress handling.
+    // The episode keys belong to the page only when it has the episodes.
+    if (m_onNextEpisode.isSet())
+        keyActions()->add(QStringLiteral("siguiente episodio"), {QKeySequence(Qt::Key_MediaNext)}, [this] { nextEpisode(); });
+    if (m_onPreviousEpisode.isSet())
+        keyActions()->add(QStringLiteral("episodio anterior"), {QKeySequence(Qt::Key_MediaPrevious)},
+                          [this] { previousEpisode(); });
     // 4.
     subscribe();
     // 5.
@@ -209,7 +223,8 @@ void PlayerScreenState::subscribe() {
     MpvPlayer* p = player();
     std::size_t i = 0;
     _subscriptions[i++] = connect(p, &MpvPlayer::positionChanged, this, [this](qint64 value) {
-        if (!isShown() || _position == value)
+        // The thumb follows the pointer while the seek bar is dragged.
+        if (!isShown() || _isDragging || _position == value)
             return;
         _position = value;
         Q_EMIT stateChanged();
@@ -226,6 +241,10 @@ void PlayerScreenState::subscribe() {
         _isPlaying = value;
         if (value)
             _retryCount = 0;
+        // "Playing" arrives after the open completed, whose timer start found it still false:
+        // without this the controls would never hide on their own.
+        if (value && _controlsVisible)
+            _resetHideControlsTimer();
         Q_EMIT stateChanged();
     });
     _subscriptions[i++] = connect(p, &MpvPlayer::bufferingChanged, this, [this](bool value) {
@@ -235,8 +254,10 @@ void PlayerScreenState::subscribe() {
         Q_EMIT stateChanged();
     });
     _subscriptions[i++] = connect(p, &MpvPlayer::bufferChanged, this, [this](qint64 value) {
-        if (isShown())
-            _bufferedPosition = value;
+        if (!isShown() || _bufferedPosition == value)
+            return;
+        _bufferedPosition = value;
+        Q_EMIT stateChanged();
     });
     _subscriptions[i++] = connect(p, &MpvPlayer::errorOccurred, this, &PlayerScreenState::onPlayerError);
     _subscriptions[i++] = connect(p, &MpvPlayer::tracksChanged, this,
@@ -245,6 +266,8 @@ void PlayerScreenState::subscribe() {
                                           return;
                                       _audioTracks = audio;
                                       _subtitleTracks = subtitles;
+                                      Q_EMIT tracksChanged();
+                                      Q_EMIT badgeChanged();
                                   });
     _subscriptions[i++] = connect(p, &MpvPlayer::trackChanged, this,
                                   [this](const PlayerTrack& audio, const PlayerTrack& subtitle) {
@@ -252,22 +275,27 @@ void PlayerScreenState::subscribe() {
                                           return;
                                       _currentAudioTrack = audio;
                                       _currentSubtitleTrack = subtitle;
+                                      Q_EMIT tracksChanged();
                                   });
     _subscriptions[i++] = connect(p, &MpvPlayer::rateChanged, this, [this](double value) {
-        if (isShown())
-            _playbackRate = value;
+        if (!isShown() || _playbackRate == value)
+            return;
+        _playbackRate = value;
+        Q_EMIT stateChanged();
     });
     _subscriptions[i++] = connect(p, &MpvPlayer::widthChanged, this, [this](int value) {
         if (!isShown() || value <= 0)
             return;
         _videoWidth = value;
         Q_EMIT stateChanged();
+        Q_EMIT badgeChanged();
     });
     _subscriptions[i++] = connect(p, &MpvPlayer::heightChanged, this, [this](int value) {
         if (!isShown() || value <= 0)
             return;
         _videoHeight = value;
         Q_EMIT stateChanged();
+        Q_EMIT badgeChanged();
     });
 }
 
@@ -407,20 +435,6 @@ void PlayerScreenState::_toggleControls() {
         _resetHideControlsTimer();
     Q_EMIT stateChanged();
 }
-
-void PlayerScreenState::_toggleFullscreen() {
-    if (!m_surface)
-        return;
-    const bool wanted = !_isFullscreen;
-    const bool done = wanted ? m_surface->enterNativeFullScreen() : m_surface->exitNativeFullScreen();
-    if (!done)
-        return;
-    _isFullscreen = wanted;
-    WindowFrameController::instance()->setFullScreen(wanted);
-    Q_EMIT stateChanged();
-}
-
-void PlayerScreenState::_resetHideControlsTimer() { _hideControlsTimer->start(); }
 
 // Progress saving comes with resume and next-episode handling; the page calls it where it belongs.
 void PlayerScreenState::_saveCurrentProgress() {}

@@ -63,6 +63,25 @@ class PlayerScreenState : public ScreenState {
     Q_PROPERTY(bool showsVideo READ showsVideo NOTIFY stateChanged)
     Q_PROPERTY(bool showsBufferingIndicator READ showsBufferingIndicator NOTIFY stateChanged)
     Q_PROPERTY(bool showsControls READ showsControls NOTIFY stateChanged)
+    // Controls.
+    Q_PROPERTY(QString feedbackText READ feedbackText NOTIFY feedbackChanged)
+    Q_PROPERTY(double playbackRate READ playbackRate NOTIFY stateChanged)
+    Q_PROPERTY(QString rateText READ rateText NOTIFY stateChanged)
+    Q_PROPERTY(bool isDragging READ isDragging NOTIFY stateChanged)
+    Q_PROPERTY(double seekValue READ seekValue NOTIFY stateChanged)
+    Q_PROPERTY(double bufferedFraction READ bufferedFraction NOTIFY stateChanged)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY stateChanged)
+    Q_PROPERTY(QString remainingText READ remainingText NOTIFY stateChanged)
+    Q_PROPERTY(QString resolutionLabel READ resolutionLabel NOTIFY stateChanged)
+    Q_PROPERTY(bool hasPreviousEpisode READ hasPreviousEpisode NOTIFY inputsChanged)
+    Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY inputsChanged)
+    // Tracks.
+    Q_PROPERTY(QList<kavro::PlayerTrack> audioTracks READ audioTracks NOTIFY tracksChanged)
+    Q_PROPERTY(QList<kavro::PlayerTrack> subtitleTracks READ subtitleTracks NOTIFY tracksChanged)
+    Q_PROPERTY(kavro::PlayerTrack currentAudioTrack READ currentAudioTrack NOTIFY tracksChanged)
+    Q_PROPERTY(kavro::PlayerTrack currentSubtitleTrack READ currentSubtitleTrack NOTIFY tracksChanged)
+    Q_PROPERTY(QString badgeLabel READ badgeLabel NOTIFY badgeChanged)
+    Q_PROPERTY(bool hasTrackChoice READ hasTrackChoice NOTIFY tracksChanged)
 public:
     // The one blocking panel, in priority order.
     enum class Panel { None, Connecting, SignIn, PlanLimit, Error };
@@ -135,9 +154,69 @@ public:
     Q_INVOKABLE void _toggleFullscreen();
     QCoro::Task<void> _configureBuffering();
 
+    // Controls.
+    QString feedbackText() const { return _feedbackText; }
+    double playbackRate() const { return _playbackRate; }
+    QString rateText() const;
+    bool isDragging() const { return _isDragging; }
+    double seekValue() const;
+    double bufferedFraction() const;
+    QString elapsedText() const;
+    QString remainingText() const;
+    QString resolutionLabel() const;
+    bool hasPreviousEpisode() const { return m_onPreviousEpisode.isSet(); }
+    bool hasNextEpisode() const { return m_onNextEpisode.isSet(); }
+    bool isHideControlsTimerActive() const { return _hideControlsTimer->isActive(); }
+
+    Q_INVOKABLE void _togglePlayPause();
+    Q_INVOKABLE void _seekRelative(int seconds);
+    Q_INVOKABLE void _showControlsTemporarily();
+    Q_INVOKABLE void _resetHideControlsTimer();
+    Q_INVOKABLE void _showFeedback(const QString& text);
+    Q_INVOKABLE void _adjustVolume(double delta);
+    Q_INVOKABLE void _toggleMute();
+    Q_INVOKABLE void _cycleSpeed(bool reverse = false);
+    Q_INVOKABLE void _setSpeed(double rate);
+    // The sheets are the view's; opening one keeps the controls up.
+    Q_INVOKABLE void _showSpeedSelector() { _resetHideControlsTimer(); }
+    Q_INVOKABLE void _showAudioSubtitleSelector() { _resetHideControlsTimer(); }
+    Q_INVOKABLE QVariantList speedRows() const;
+    // Sizes of the controls for the space the overlay, its bottom panel and its button row get.
+    Q_INVOKABLE QVariantMap controlsLayout(double overlayWidth, double overlayHeight, double panelWidth,
+                                           double rowWidth) const;
+    Q_INVOKABLE void startDrag(double value);
+    Q_INVOKABLE void moveDrag(double value);
+    Q_INVOKABLE void endDrag(double value);
+    Q_INVOKABLE void previousEpisode() const { m_onPreviousEpisode.invoke(); }
+    Q_INVOKABLE void nextEpisode() const { m_onNextEpisode.invoke(); }
+    // Escape: leaves picture-in-picture, else the page, else full screen; one of them.
+    Q_INVOKABLE void escape();
+
+    // Tracks.
+    QList<PlayerTrack> audioTracks() const { return _audioTracks; }
+    QList<PlayerTrack> subtitleTracks() const { return _subtitleTracks; }
+    PlayerTrack currentAudioTrack() const { return _currentAudioTrack; }
+    PlayerTrack currentSubtitleTrack() const { return _currentSubtitleTrack; }
+    QString badgeLabel() const;
+    bool hasTrackChoice() const;
+    Q_INVOKABLE void _cycleAudioTrack();
+    Q_INVOKABLE void _cycleSubtitleTrack();
+    // A row of the sheet; `index` is its position in its list (-1: the fixed "Desactivados").
+    Q_INVOKABLE void selectAudioTrack(const kavro::PlayerTrack& track, int index);
+    Q_INVOKABLE void selectSubtitleTrack(const kavro::PlayerTrack& track, int index);
+    Q_INVOKABLE kavro::PlayerTrack offTrack() const { return PlayerTrack::off(); }
+    Q_INVOKABLE QString audioTrackName(const kavro::PlayerTrack& track, int index) const;
+    Q_INVOKABLE QString subtitleTrackName(const kavro::PlayerTrack& track, int index) const;
+    Q_INVOKABLE QString audioTrackLine(const kavro::PlayerTrack& track) const;
+    Q_INVOKABLE QString subtitleTrackLine(const kavro::PlayerTrack& track) const;
+
 Q_SIGNALS:
     void inputsChanged();
     void stateChanged();
+    void feedbackChanged();
+    void tracksChanged();
+    // The badge reads the tracks and the picture's size.
+    void badgeChanged();
 
 protected:
     void onStart() override;
@@ -150,7 +229,12 @@ private:
     void raiseError(const QString& message);
     void reopenDue();
     void _saveCurrentProgress();
-    void _resetHideControlsTimer();
+    void installKeyMap();
+    // Diagnostics go to standard output, redacted.
+    static void printLine(const QString& line);
+    void hideControlsDue();
+    void useAudioTrack(const PlayerTrack& track, const QString& feedback);
+    void useSubtitleTrack(const PlayerTrack& track, const QString& feedback);
     static QCoro::Task<std::optional<StreamResolution>> lookUp(ApiService* api, QString reference);
     static QCoro::Task<void> openResolved(QPointer<PlayerScreenState> self, int generation, QString url);
     static QCoro::Task<void> signInThenResolve(QPointer<PlayerScreenState> self);
@@ -196,6 +280,9 @@ private:
     PlayerTrack _currentAudioTrack;
     PlayerTrack _currentSubtitleTrack;
     double _playbackRate = 1.0;
+    QString _feedbackText;
+    bool _isDragging = false;
+    double _dragValue = 0;
     bool _isFullscreen = false;
     bool _isPip = false;
     std::optional<int> _videoWidth;
