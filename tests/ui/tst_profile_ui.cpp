@@ -12,6 +12,8 @@
 
 #include <boost/json/value_to.hpp>
 
+#include <utility>
+
 using namespace kavro;
 
 // The profile page in a real window against the demo service.
@@ -121,8 +123,17 @@ class ProfileUiTest : public QObject {
     void selectTab(ProfileScreenState* s, int index) {
         QQuickItem* tab = visible(QStringLiteral("profileTab%1").arg(index));
         QVERIFY(tab);
-        scrollTo(tab);
-        m_h->click(tab);
+        // The lists above the tabs may still be growing: click once the tab stays where it is.
+        for (int attempt = 0; attempt < 3 && s->selectedTab() != index; ++attempt) {
+            scrollTo(tab);
+            QPointF at = tab->mapToScene(QPointF(0, 0));
+            UiHarness::waitFor([&] {
+                const QPointF now = tab->mapToScene(QPointF(0, 0));
+                return std::exchange(at, now) == now;
+            }, 2000);
+            m_h->click(tab);
+            QTest::qWaitFor([&] { return s->selectedTab() == index; }, 2000);
+        }
         QTRY_COMPARE(s->selectedTab(), index);
         // Let the segment's change finish animating for the screenshots (not a check).
         UiHarness::waitFor([&] { return UiHarness::findBelow(tab, QStringLiteral("tabGlow"))->opacity() == 1.0; }, 2000);
