@@ -14,12 +14,9 @@
 
 namespace kavro {
 
-QUrl KavroApp::firstPageUrl() {
-    // The plans section stands first until the home screen exists.
-    return Navigator::pageUrl(Navigator::Page::Plans);
-}
+QUrl KavroApp::firstPageUrl() { return Navigator::pageUrl(Navigator::Page::Home); }
 
-QVariantMap KavroApp::firstPageProperties() { return {{QStringLiteral("embedded"), true}}; }
+QVariantMap KavroApp::firstPageProperties() { return {}; }
 
 void KavroApp::applyApplicationLook() {
     installFontFallbacks();

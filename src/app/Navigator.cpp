@@ -45,6 +45,12 @@ QUrl Navigator::pageUrl(Page page) {
     case Page::Search:
         path = "presentation/screens/search/SearchScreen.qml";
         break;
+    case Page::Home:
+        path = "presentation/screens/home/HomeScreen.qml";
+        break;
+    case Page::Profile:
+        path = "presentation/screens/profile/ProfileScreen.qml";
+        break;
     }
     return QUrl(QStringLiteral("qrc:/Kavro/") + QLatin1String(path));
 }

@@ -26,7 +26,7 @@ public:
     static Navigator* create(QQmlEngine*, QJSEngine*);
 
     // Every page the app can show. A new page gets an entry here and a line in pageUrl().
-    enum class Page { Blank, Plans, Login, ProfilePicker, Player, Detail, Catalog, Search };
+    enum class Page { Blank, Plans, Login, ProfilePicker, Player, Detail, Catalog, Search, Home, Profile };
     Q_ENUM(Page)
     // The page's QML file inside the app's module.
     Q_INVOKABLE static QUrl pageUrl(kavro::Navigator::Page page);

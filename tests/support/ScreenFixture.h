@@ -6,6 +6,7 @@
 #include "data/services/ApiService.h"
 #include "data/services/PreferencesStore.h"
 #include "data/services/ProfileService.h"
+#include "data/services/RecommendationService.h"
 #include "data/services/WatchHistoryService.h"
 #include "data/services/WatchlistService.h"
 #include "presentation/kit/ScreenServices.h"
@@ -20,8 +21,8 @@
 #include <memory>
 #include <optional>
 
-// What a screen test needs: a scripted server, a client, preferences and the profile, history
-// and watch-list services of its own, and the services bundle a state object (or a page built from QML, as its `services` property) talks
+// What a screen test needs: a scripted server, a client, preferences and the profile, history,
+// watch-list and recommendation services of its own, and the services bundle a state object (or a page built from QML, as its `services` property) talks
 // to. Build one per test function; it puts back the settings it changed when it goes.
 class ScreenFixture {
 public:
@@ -37,6 +38,7 @@ public:
     kavro::ProfileService& profiles() { return *m_profiles; }
     kavro::WatchHistoryService& history() { return *m_history; }
     kavro::WatchlistService& watchlist() { return *m_watchlist; }
+    kavro::RecommendationService& recommendations() { return *m_recommendations; }
     kavro::ScreenServices* services() { return &m_services; }
     // Talks to another server (the demo service) instead of the scripted one.
     void pointAt(const QString& baseUrl);
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<kavro::ProfileService> m_profiles;
     std::unique_ptr<kavro::WatchHistoryService> m_history;
     std::unique_ptr<kavro::WatchlistService> m_watchlist;
+    std::unique_ptr<kavro::RecommendationService> m_recommendations;
     kavro::ScreenServices m_services;
     bool m_ok = false;
 };

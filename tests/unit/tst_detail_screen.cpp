@@ -1,5 +1,6 @@
 #include "TestMain.h"
 #include "ScreenFixture.h"
+#include "PagePushes.h"
 
 #include "app/Navigator.h"
 #include "presentation/screens/detail/DetailScreenState.h"
@@ -99,17 +100,7 @@ class DetailScreenTest : public QObject {
         return ScreenFixture::await(f.api().saveToken(QStringLiteral("tok-detail"))).value_or(false);
     }
 
-    // Pages the navigator was asked to push, with their inputs.
-    struct Pushes {
-        QSignalSpy spy{Navigator::instance(), &Navigator::pagePushed};
-        int count(Navigator::Page page) const {
-            int n = 0;
-            for (const auto& args : spy)
-                n += args.at(1).toUrl() == Navigator::pageUrl(page);
-            return n;
-        }
-        QVariantMap last() const { return spy.isEmpty() ? QVariantMap() : spy.last().at(2).toMap(); }
-    };
+    using Pushes = PagePushes;
 
     static void closeAll(DetailScreenState& s) {
         while (Navigator::instance()->canPop())

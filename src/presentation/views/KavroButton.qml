@@ -26,6 +26,8 @@ Pressable {
     // is not transparent replaces the style's, and the label and icon colour can be set.
     property color fillColor: "transparent"
     property color labelColor: style === KavroButton.Solid ? "black" : "white"
+    // The Outlined style's edge (red on a sign-out button).
+    property color borderColor: Qt.rgba(1, 1, 1, 0.22)
     readonly property bool glass: style === KavroButton.Glass || style === KavroButton.Frosted
 
     implicitWidth: row.implicitWidth + 2 * horizontalPadding
@@ -58,7 +60,7 @@ Pressable {
              : button.style === KavroButton.Destructive ? (button.hovered ? "#FF5A4F" : "#FF3B30")
              : (button.hovered || button.activeFocus ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(1, 1, 1, 0.08))
         border.width: button.style === KavroButton.Outlined ? 1 : 0
-        border.color: Qt.rgba(1, 1, 1, 0.22)
+        border.color: button.borderColor
         Behavior on color { ColorAnimation { duration: 140 } }
     }
     GlassPanel {
