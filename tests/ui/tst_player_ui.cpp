@@ -353,6 +353,52 @@ private Q_SLOTS:
         QTRY_COMPARE(Navigator::instance()->depth(), depth - 1);
     }
 
+    // Small windows: the top bar goes under 280 high, the bottom bar stays; the speed sheet sets
+    // the speed and closes; A and S change the tracks libmpv plays.
+    void smallWindowsSpeedSheetAndTrackKeys_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("600x400") << QSize(600, 400) << false;
+        QTest::newRow("700x260") << QSize(700, 260) << true;
+    }
+    void smallWindowsSpeedSheetAndTrackKeys() {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip));
+        UiHarness& h = *m_h;
+        h.resize(size);
+        PlayerScreenState* s = push(h, f);
+        QVERIFY(s);
+        QVERIFY(framesRise(h));
+        QVERIFY(settled(h));
+        QTRY_VERIFY_WITH_TIMEOUT(s->audioTracks().size() == 6, 20000);
+        QTRY_VERIFY(h.findVisible("playerBottomBar"));
+        QCOMPARE(h.findVisible("playerTopBar") == nullptr, compact);
+        h.screenshot(QStringLiteral("player-controls") + tag);
+
+        h.click(h.findVisible("speedButton"));
+        QTRY_VERIFY(h.findVisible("speedRow3"));
+        QVERIFY(settled(h));
+        h.screenshot(QStringLiteral("player-speed-sheet") + tag);
+        h.click(h.findVisible("speedRow3"));
+        QTRY_VERIFY(!h.findVisible("speedRow3"));  // a choice closes it
+        QTRY_COMPARE(s->player()->rate(), 1.25);
+        QCOMPARE(s->feedbackText(), QStringLiteral("Velocidad: 1.25x"));
+
+        // A goes round "auto", "no", then the real tracks: the third press plays the first one.
+        for (int i = 0; i < 3; ++i)
+            h.key(Qt::Key_A);
+        QCOMPARE(s->feedbackText(), QStringLiteral("Audio: Español"));
+        QTRY_COMPARE(s->player()->currentAudioTrack().id, s->audioTracks().at(2).id);
+        // S from nothing: "auto", then the first real subtitle track.
+        h.key(Qt::Key_S);
+        h.key(Qt::Key_S);
+        QCOMPARE(s->feedbackText(), QStringLiteral("Subtítulos: Español"));
+        QTRY_COMPARE(s->player()->currentSubtitleTrack().id, s->subtitleTracks().at(2).id);
+    }
+
     // Pages popped back to back while the stack still animates: the playing page and the page
     // over it both go, nothing is left drawing into a page that is gone.
     void popsBackToBackMidAnimation_data() {

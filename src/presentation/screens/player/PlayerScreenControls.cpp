@@ -49,6 +49,9 @@ void PlayerScreenState::installKeyMap() {
 }
 
 void PlayerScreenState::_toggleFullscreen() {
+    // The small window of picture-in-picture must come back as it was: no full screen from it.
+    if (_isPip)
+        return;
     const bool wanted = !_isFullscreen;
     const bool done = m_surface && (wanted ? m_surface->enterNativeFullScreen() : m_surface->exitNativeFullScreen());
     if (!done) {
