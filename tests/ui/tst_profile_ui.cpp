@@ -84,8 +84,11 @@ class ProfileUiTest : public QObject {
 
     ProfileScreenState* open() {
         UiHarness& h = *m_h;
-        if (!h.root())
+        // Over a blank page: the home page would load and sync the same account underneath.
+        if (!h.root()) {
+            Navigator::instance()->setRootPage(Navigator::pageUrl(Navigator::Page::Blank));
             h.loadApp();
+        }
         Navigator::instance()->pushPage(Navigator::Page::Profile,
                                         {{QStringLiteral("services"), QVariant::fromValue(m_f->services())}});
         QQuickItem* page = nullptr;
