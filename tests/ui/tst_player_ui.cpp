@@ -288,11 +288,7 @@ private Q_SLOTS:
 
     // The controls: they hide on their own once playing, a tap brings them back, the badge and
     // the sheet name the tracks, F and Escape take turns, and the keys speak through the toast.
-    void controlsSheetsAndKeys_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1280x720") << QSize(1280, 720);
-        QTest::newRow("700x500") << QSize(700, 500);
-    }
+    void controlsSheetsAndKeys_data() { moviePlaysThenErrorCardStopsIt_data(); }
     void controlsSheetsAndKeys() {
         QFETCH(QSize, size);
         const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
