@@ -81,7 +81,6 @@ class HomeUiTest : public QObject {
             m_h->resize(size);
             QTRY_COMPARE(m_h->find(QStringLiteral("homeBottomBar"))->isVisible(), size.width() < 720);
             QVERIFY(drawn());
-            QTest::qWait(0);
             m_h->screenshot(name + QStringLiteral("-") + tag());
         }
     }

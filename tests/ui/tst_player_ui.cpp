@@ -420,7 +420,8 @@ private Q_SLOTS:
         if (pageAbove) {
             QVERIFY(framesRise(h));
             Navigator::instance()->pushPage(Navigator::Page::Plans, {{QStringLiteral("services"), QVariant::fromValue(f.services())}});
-            QTest::qWait(60);  // mid push animation
+            // Still in its push transition.
+            QVERIFY(h.find(QStringLiteral("pageStack"))->property("busy").toBool());
             QVERIFY(Navigator::instance()->pop());
         }
         QVERIFY(Navigator::instance()->pop());

@@ -340,7 +340,8 @@ private Q_SLOTS:
         s->_toggleControls();
         QVERIFY(s->controlsVisible());
         s->startDrag(0.5);
-        QTest::qWait(4500);
+        QVERIFY(s->isHideControlsTimerActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isHideControlsTimerActive(), 8000);  // it fired during the drag
         QVERIFY(s->controlsVisible());
         QCOMPARE(s->seekValue(), 0.5);
         Q_EMIT s->player()->positionChanged(1000);  // ignored while dragging
