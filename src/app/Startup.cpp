@@ -3,7 +3,10 @@
 #include "KavroApp.h"
 #include "core/constants/ApiConstants.h"
 #include "core/theme/AppleTvTheme.h"
+#include "platform/SingleInstance.h"
+#include "platform/mpris/MprisService.h"
 #include "platform/WindowManager.h"
+#include "platform/pip/PipWindowHost.h"
 #include "platform/player/PlayerEngine.h"
 #include "platform/player/ProbeNoiseFilter.h"
 
@@ -86,6 +89,13 @@ int runKavro(int argc, char** argv) {
         QTextStream(stderr) << "kavro: " << error << " (se ignora)\n";
     ApiConstants::setSettings(loaded.settings);
 
+    // A second start brings the running window forward instead of opening another player.
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (!instance.claim()) {
+        QTextStream(stdout) << "KAVRO ya está abierto: se muestra su ventana.\n";
+        return 0;
+    }
+
     // 2. Player engine: without it there is no app.
     if (!PlayerEngine::initialize())
         return 1;
@@ -97,6 +107,16 @@ int runKavro(int argc, char** argv) {
     QQuickView view;
     view.setColor(Qt::black);
     manager.attach(&view);
+
+    // The window's picture-in-picture side, where the platform allows it.
+    PipWindowHost::install(&view, ApiConstants::pipChannelName(), &view);
+
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &view, [&manager] { showWindow(manager); });
+
+    // The desktop's media controls; without a session bus the app plays as before.
+    MprisService mpris;
+    mpris.setRaiser([&manager] { showWindow(manager); });
+    mpris.registerOn(QDBusConnection::sessionBus());
 
     // 4. Window options, then 5. show without waiting for it.
     applyWindowOptions(manager);

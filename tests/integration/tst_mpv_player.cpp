@@ -122,6 +122,7 @@ private Q_SLOTS:
         auto opened = player->open(m_streams.url(QStringLiteral("mp4")));
         QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 20000);
         QSignalSpy playing(player.get(), &MpvPlayer::playingChanged);
+        QSignalSpy ended(player.get(), &MpvPlayer::ended);
         player->playOrPause();
         QTRY_COMPARE(playing.count(), 1);
         QCOMPARE(playing.at(0).at(0).toBool(), false);
@@ -130,6 +131,7 @@ private Q_SLOTS:
         QTRY_COMPARE(playing.count(), 2);
         QCOMPARE(playing.at(1).at(0).toBool(), true);
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > at, 5000);
+        QCOMPARE(ended.count(), 0);  // a pause is no end
     }
 
     // Selecting by id: the chosen track is the one libmpv plays; "no" turns it off.
@@ -206,6 +208,9 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("error:")), 0);
         // The position stays where the stream ended.
         QVERIFY(player->position() > duration - 2000);
+        // The end itself, once, after playing turned false.
+        QTRY_COMPARE(log.count(QStringLiteral("ended:")), 1);
+        QVERIFY(log.indexOf(QStringLiteral("ended:")) > log.indexOf(QStringLiteral("playing:false")));
     }
 
     // Streams that never start end in an error event, and never leave a spinner turning.
@@ -247,6 +252,7 @@ private Q_SLOTS:
         QVERIFY2(errors.toLower().contains(expected), qPrintable(errors));
         QVERIFY(!player->isPlaying());
         QVERIFY(!log.contains(QStringLiteral("playing:true")));
+        QCOMPARE(log.count(QStringLiteral("ended:")), 0);  // a failure is no end
         for (const QString& e : log.all(QStringLiteral("error:")))
             QCOMPARE(e, e.trimmed());
         // One failure, one event: no made-up error on top of libmpv's own line.

@@ -4,12 +4,12 @@
 
 #include "DevServerProcess.h"
 #include "PlayerTestSupport.h"
+#include "PrivateBus.h"
 #include "platform/player/MpvPlayer.h"
 #include "platform/player/ScreenSaverInhibitor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QProcess>
 #include <QSet>
 #include <QTest>
 
@@ -41,7 +41,7 @@ class TstPlayerScreenWake : public QObject {
     Q_OBJECT
 
 private:
-    QProcess m_bus;
+    PrivateBus m_bus;
     DevServerProcess m_server;
     DemoStreams m_streams;
     FakeScreenSaver m_service;
@@ -60,15 +60,11 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         // A private session bus, so the desktop's own screensaver is never touched.
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--print-address=1")});
-        QVERIFY2(m_bus.waitForStarted(), "dbus-daemon is missing (scripts/bootstrap installs it)");
-        QTRY_VERIFY(m_bus.canReadLine());
-        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        const QString failure = m_bus.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
         QVERIFY(QDBusConnection::sessionBus().isConnected());
-        m_serviceConnection = QDBusConnection::connectToBus(address, QStringLiteral("fake-screensaver"));
+        m_serviceConnection = m_bus.connect(QStringLiteral("fake-screensaver"));
         QVERIFY(m_serviceConnection.isConnected());
         QVERIFY(registerService());
 
@@ -79,10 +75,6 @@ private Q_SLOTS:
     void init() { m_service.calls.clear(); }
     // Whatever a test left held is let go before the next one counts calls.
     void cleanup() { QTRY_VERIFY(m_service.active.isEmpty()); }
-    void cleanupTestCase() {
-        m_bus.terminate();
-        m_bus.waitForFinished(3000);
-    }
 
     // Held while playing; let go on pause, at the end of the stream and on dispose.
     void heldOnlyWhilePlaying() {

@@ -37,6 +37,12 @@ QString DevServerProcess::logText() const {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+int DevServerProcess::requestCount(const QString& lineStart) const {
+    const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(lineStart),
+                                  QRegularExpression::MultilineOption);
+    return int(logText().count(line));
+}
+
 bool DevServerProcess::isRunning() const { return m_process && m_process->state() == QProcess::Running; }
 
 bool DevServerProcess::start() {

@@ -58,6 +58,8 @@ public:
     QString demoToken(DemoUser user) const;
     // Everything the server wrote to its request log so far.
     QString logText() const;
+    // Requests in the log whose line starts with `lineStart`, e.g. "GET /api/stream ".
+    int requestCount(const QString& lineStart) const;
 
     static QString defaultApiKey();
     static QString mediaDir();

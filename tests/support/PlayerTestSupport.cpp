@@ -146,6 +146,7 @@ EventLog::EventLog(MpvPlayer* p) : QObject(p) {
     connect(p, &MpvPlayer::rateChanged, this, [this](double v) { add(QStringLiteral("rate"), QString::number(v)); });
     connect(p, &MpvPlayer::widthChanged, this, [this](int v) { add(QStringLiteral("width"), QString::number(v)); });
     connect(p, &MpvPlayer::heightChanged, this, [this](int v) { add(QStringLiteral("height"), QString::number(v)); });
+    connect(p, &MpvPlayer::ended, this, [this] { add(QStringLiteral("ended"), QString()); });
 }
 
 int EventLog::indexOfPrefix(const QString& name, const std::function<bool(const QString&)>& value) const {

@@ -23,6 +23,9 @@ ScreenFixture::ScreenFixture() : m_savedSettings(kavro::ApiConstants::settings()
 }
 
 void ScreenFixture::pointAt(const QString& baseUrl) {
+    // The short limit suits the scripted server; the demo service runs beside the pages, slowed
+    // down by some tests and by the sanitizers, and gets the app's own.
+    m_api->setRequestTimeout(kavro::ApiService::kDefaultTimeout);
     kavro::AppSettings settings = kavro::ApiConstants::settings();
     settings.baseUrl = baseUrl;
     kavro::ApiConstants::setSettings(settings);

@@ -40,7 +40,8 @@ public:
     kavro::WatchlistService& watchlist() { return *m_watchlist; }
     kavro::RecommendationService& recommendations() { return *m_recommendations; }
     kavro::ScreenServices* services() { return &m_services; }
-    // Talks to another server (the demo service) instead of the scripted one.
+    // Talks to another server (the demo service) instead of the scripted one, with the app's own
+    // request time-out.
     void pointAt(const QString& baseUrl);
 
     // Waits for a task while processing events, at most `timeoutMs`: a hang fails the test in

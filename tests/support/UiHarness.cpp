@@ -176,7 +176,8 @@ void UiHarness::releaseAt(QPoint windowPos) {
 }
 
 bool UiHarness::stackSettled() const {
-    return waitFor([&] { return !find(QStringLiteral("pageStack"))->property("busy").toBool(); });
+    // Generous: on a loaded machine under the sanitizers a transition can take seconds.
+    return waitFor([&] { return !find(QStringLiteral("pageStack"))->property("busy").toBool(); }, 15000);
 }
 
 void UiHarness::popToRoot() {

@@ -11,7 +11,6 @@
 #include "presentation/screens/search/SearchScreenState.h"
 
 #include <QSignalSpy>
-#include <QRegularExpression>
 
 using namespace kavro;
 
@@ -31,11 +30,7 @@ class CatalogSearchUiTest : public QObject {
     std::unique_ptr<ScreenFixture> m_f;
     std::unique_ptr<UiHarness> m_h;
 
-    int logged(const QString& pathPrefix) const {
-        const QRegularExpression line(QStringLiteral("^GET ") + QRegularExpression::escape(pathPrefix) + QStringLiteral(" "),
-                                      QRegularExpression::MultilineOption);
-        return int(m_server.logText().count(line));
-    }
+    int logged(const QString& path) const { return m_server.requestCount(QStringLiteral("GET ") + path + QStringLiteral(" ")); }
     bool settled() { return m_h->stackSettled(); }
     bool setKids() {
         return ScreenFixture::finish(m_f->profiles().setActiveProfile(
@@ -272,7 +267,6 @@ private Q_SLOTS:
     void screenshots() {
         QFETCH(QSize, size);
         m_h->resize(size);
-        m_f->api().setRequestTimeout(std::chrono::seconds(20));  // the service is slowed down below
         // Catalog: loading (the service slowed down), then more loading at the end of page 1.
         QVERIFY(DemoStreams::setFaults(m_server, R"({"latency_ms": 2500})"));
         CategoryCatalogState* c = pushCatalog(QStringLiteral("movie"), QStringLiteral("Películas"));

@@ -1,15 +1,14 @@
 #include "TestMain.h"
+#include "DemoUiTest.h"
 #include "DevServerProcess.h"
 #include "PlayerTestSupport.h"
 #include "ScreenFixture.h"
 #include "UiHarness.h"
 
 #include "app/Navigator.h"
-#include "core/constants/ApiConstants.h"
 #include "presentation/screens/detail/DetailScreenState.h"
 #include "presentation/screens/player/PlayerScreenState.h"
 
-#include <QRegularExpression>
 
 using namespace kavro;
 
@@ -22,10 +21,7 @@ class DetailUiTest : public QObject {
     std::unique_ptr<ScreenFixture> m_f;
     std::unique_ptr<UiHarness> m_h;
 
-    int resolutions() const {
-        static const QRegularExpression line(QStringLiteral("^GET /api/stream "), QRegularExpression::MultilineOption);
-        return int(m_server.logText().count(line));
-    }
+    int resolutions() const { return m_server.requestCount(QStringLiteral("GET /api/stream ")); }
 
     bool signIn(DevServerProcess::DemoUser user) {
         return ScreenFixture::await(m_f->api().saveToken(m_server.demoToken(user))).value_or(false);
@@ -83,12 +79,8 @@ class DetailUiTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        qputenv("KAVRO_TEST_RUN", "1");
-        PlayerScreenState::setPlayerOptions({QStringLiteral("null"), true});
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        AppSettings s = ApiConstants::settings();
-        s.baseUrl = m_server.baseUrlString();
-        ApiConstants::setSettings(s);
+        const QString failure = DemoUiTest::start(m_server);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void init() {
@@ -98,12 +90,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        m_h->popToRoot();
-        if (m_h->root())
-            UiHarness::waitFor([&] { return !m_h->find(QStringLiteral("detailScreen")); }, 10000);
-        m_h.reset();
-        DemoStreams::setFaults(m_server, {});
-        m_f.reset();
+        DemoUiTest::finish(m_h, m_f, m_server, QStringLiteral("detailScreen"));
     }
 
     void movieInThreeParts_data() {

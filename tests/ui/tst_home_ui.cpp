@@ -275,6 +275,46 @@ private Q_SLOTS:
         m_h->popToRoot();
         QTRY_VERIFY(m_h->findVisible(QStringLiteral("homeMoviesShelf")));
     }
+
+    // Home → profile page → sign out there → back: the guest's home, with none of the account's
+    // shelves, and the bar offers signing in again.
+    void profilePageRoundTripSignsOut() {
+        QVERIFY(signIn(DevServerProcess::DemoUser::Regular));
+        QVERIFY(ScreenFixture::await(m_f->profiles().loadProfiles()).has_value());
+        QVERIFY(ScreenFixture::finish(m_f->history().saveProgress(QStringLiteral("mov-010"), QStringLiteral("Uno"), QStringLiteral("movie"),
+                                                                  std::nullopt, std::nullopt, std::nullopt,
+                                                                  QStringLiteral("https://cdn.invalid/uno"), 600000, 3600000, {})));
+        HomeScreenState* s = openHome();
+        QVERIFY(s);
+        QTRY_VERIFY(shelf(QStringLiteral("homeContinueShelf")));
+        QVERIFY(settled());
+        m_h->click(m_h->findVisible(QStringLiteral("accountButton")));
+        QTRY_COMPARE(Navigator::instance()->currentPage(), Navigator::pageUrl(Navigator::Page::Profile));
+        QQuickItem* page = nullptr;
+        QTRY_VERIFY((page = m_h->findVisible(QStringLiteral("profileScreen"))));
+        QVERIFY(settled());
+        QObject* profile = page->property("screenState").value<QObject*>();
+        QVERIFY(profile);
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("profileTab3")));
+        QMetaObject::invokeMethod(profile, "selectTab", Q_ARG(int, 3));
+        QQuickItem* logout = nullptr;
+        QTRY_VERIFY((logout = m_h->findVisible(QStringLiteral("logoutButton"))));
+        QQuickItem* scroller = m_h->findVisible(QStringLiteral("profileScroller"));
+        const qreal most = qMax<qreal>(0, scroller->property("contentHeight").toReal() - scroller->height());
+        scroller->setProperty("contentY", most);
+        QVERIFY(settled());
+        m_h->click(logout);
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("guestHeader")));
+        m_h->click(m_h->findVisible(QStringLiteral("profileBackButton")));
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("homeMoviesShelf")));
+        QTRY_VERIFY(!s->isSignedIn());
+        QVERIFY(!shelf(QStringLiteral("homeContinueShelf")));
+        QVERIFY(!shelf(QStringLiteral("homeForYouShelf")));
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("signInPill")) || m_h->findVisible(QStringLiteral("signInCircle")));
+        QVERIFY(!ScreenFixture::await(m_f->api().getSavedToken()).value_or(std::nullopt));
+        QVERIFY(settled());
+        m_h->screenshot(QStringLiteral("home-after-profile-sign-out"));
+    }
 };
 
 KAVRO_TEST_MAIN(HomeUiTest)

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "DemoUiTest.h"
 #include "DevServerProcess.h"
 #include "PlayerTestSupport.h"
 #include "ScreenFixture.h"
@@ -6,12 +7,12 @@
 #include "UiHarness.h"
 
 #include "app/Navigator.h"
-#include "core/constants/ApiConstants.h"
 #include "data/models/UserProfile.h"
 #include "platform/player/VideoSurface.h"
+#include "presentation/screens/player/PlayerControls.h"
 #include "presentation/screens/player/PlayerScreenState.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 #include <QSignalSpy>
 
 using namespace kavro;
@@ -20,6 +21,8 @@ using Panel = PlayerScreenState::Panel;
 namespace {
 
 const QString kMoviePart = QStringLiteral("https://cdn.kavro.invalid/mov-001/parte-1");
+// The controls' hide delay where a test waits for it: shorter, so waiting costs little.
+constexpr std::chrono::milliseconds kShortHideDelay{2000};
 
 }  // namespace
 
@@ -34,10 +37,7 @@ class PlayerUiTest : public QObject {
     std::unique_ptr<ScreenFixture> m_f;
     std::unique_ptr<UiHarness> m_h;
 
-    int resolutions() const {
-        static const QRegularExpression line(QStringLiteral("^GET /api/stream "), QRegularExpression::MultilineOption);
-        return int(m_server.logText().count(line));
-    }
+    int resolutions() const { return m_server.requestCount(QStringLiteral("GET /api/stream ")); }
 
     bool signIn(ScreenFixture& f, DevServerProcess::DemoUser user) {
         return ScreenFixture::await(f.api().saveToken(m_server.demoToken(user))).value_or(false);
@@ -70,30 +70,16 @@ class PlayerUiTest : public QObject {
 
     VideoSurface* surface(UiHarness& h) { return qobject_cast<VideoSurface*>(h.findVisible("playerSurface")); }
 
-    bool framesRise(UiHarness& h, int timeoutMs = 30000) {
-        VideoSurface* s = surface(h);
-        if (!s || !UiHarness::waitFor([&] { return s->renderedFrameCount() > 0; }, timeoutMs))
-            return false;
-        const int first = s->renderedFrameCount();
-        return UiHarness::waitFor([&] { return s->renderedFrameCount() > first + 5; }, timeoutMs);
-    }
-
     QString cardText(UiHarness& h, const QString& card) {
         QQuickItem* item = h.findVisible(card);
         QQuickItem* message = item ? UiHarness::findBelow(item, QStringLiteral("cardMessage")) : nullptr;
         return message ? message->property("text").toString() : QString();
     }
 
-    void popToRoot() { m_h->popToRoot(); }
-
 private Q_SLOTS:
     void initTestCase() {
-        qputenv("KAVRO_TEST_RUN", "1");
-        PlayerScreenState::setPlayerOptions({QStringLiteral("null"), true});
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        AppSettings s = ApiConstants::settings();
-        s.baseUrl = m_server.baseUrlString();
-        ApiConstants::setSettings(s);
+        const QString failure = DemoUiTest::start(m_server);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         m_stdout = std::make_unique<StdoutCapture>();
     }
 
@@ -117,12 +103,8 @@ private Q_SLOTS:
         const QByteArray out = m_stdout->text();
         std::fwrite(out.constData() + m_shown, 1, size_t(out.size() - m_shown), stderr);
         m_shown = out.size();
-        popToRoot();
-        if (m_h->root())
-            UiHarness::waitFor([&] { return !m_h->find(QStringLiteral("playerScreen")); }, 10000);
-        m_h.reset();
-        DemoStreams::setFaults(m_server, {});
-        m_f.reset();
+        DemoUiTest::finish(m_h, m_f, m_server, QStringLiteral("playerScreen"));
+        PlayerScreenState::setHideControlsDelay(PlayerControls::kHideControlsDelay);
     }
 
     void moviePlaysThenErrorCardStopsIt_data() {
@@ -145,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(settled(h));
         h.screenshot(QStringLiteral("player-connecting") + tag);
         QVERIFY(DemoStreams::setFaults(m_server, {}));
-        QVERIFY(framesRise(h));
+        VERIFY_FRAMES_RISE(h, m_server);
         QVERIFY(s->isPlaying());
         QCOMPARE(s->panel(), Panel::None);
         QTRY_VERIFY(s->position() > 0);
@@ -193,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(settled(h));
         QVERIFY(signIn(f, DevServerProcess::DemoUser::Vip));
         QVERIFY(Navigator::instance()->pop(QVariant::fromValue(UserProfile())));
-        QVERIFY(framesRise(h));
+        VERIFY_FRAMES_RISE(h, m_server);
         QCOMPARE(resolutions(), before + 1);
     }
 
@@ -231,7 +213,7 @@ private Q_SLOTS:
         h.screenshot(QStringLiteral("player-error-token"));
         QVERIFY(DemoStreams::setFaults(m_server, {}));
         h.click(h.findVisible("retryButton"));
-        QVERIFY(framesRise(h));
+        VERIFY_FRAMES_RISE(h, m_server);
     }
 
     void missingDownloadReopensTwiceThenShowsCard() {
@@ -291,6 +273,7 @@ private Q_SLOTS:
     void controlsSheetsAndKeys_data() { moviePlaysThenErrorCardStopsIt_data(); }
     void controlsSheetsAndKeys() {
         QFETCH(QSize, size);
+        PlayerScreenState::setHideControlsDelay(kShortHideDelay);
         const QString tag = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
         ScreenFixture& f = *m_f;
         QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip));
@@ -298,7 +281,7 @@ private Q_SLOTS:
         h.resize(size);
         PlayerScreenState* s = push(h, f);
         QVERIFY(s);
-        QVERIFY(framesRise(h));
+        VERIFY_FRAMES_RISE(h, m_server);
         QVERIFY(settled(h));
         QTRY_VERIFY_WITH_TIMEOUT(s->audioTracks().size() == 6, 20000);  // "auto", "no" and four
         QVERIFY(h.findVisible("controlsOverlay"));
@@ -306,6 +289,22 @@ private Q_SLOTS:
         // No input: they go by themselves.
         QTRY_VERIFY_WITH_TIMEOUT(!s->controlsVisible(), 10000);
         QTRY_VERIFY(!h.findVisible("controlsOverlay"));
+        h.click(h.findVisible("playerScreen"));
+        QTRY_VERIFY(h.findVisible("playerBottomBar"));
+
+        // A finger held on the seek bar keeps them up past the delay; they go once it lets go.
+        QQuickItem* bar = h.findVisible("playerSeekBar");
+        QVERIFY(bar);
+        const QPoint from = h.centerOf(bar) - QPoint(int(bar->width() / 4), 0);
+        h.pressAt(from);
+        h.moveMouse(from + QPoint(20, 0));
+        QTRY_VERIFY(s->isDragging());
+        QVERIFY(s->isHideControlsTimerActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->isHideControlsTimerActive(), 10000);  // it ran out mid-drag
+        QVERIFY(s->controlsVisible());
+        h.releaseAt(from + QPoint(20, 0));
+        QTRY_VERIFY(!s->isDragging());
+        QTRY_VERIFY_WITH_TIMEOUT(!s->controlsVisible(), 10000);
         h.click(h.findVisible("playerScreen"));
         QTRY_VERIFY(h.findVisible("playerBottomBar"));
         QCOMPARE(s->badgeLabel(), QStringLiteral("1080p • Dual Audio • Sub"));
@@ -367,7 +366,7 @@ private Q_SLOTS:
         h.resize(size);
         PlayerScreenState* s = push(h, f);
         QVERIFY(s);
-        QVERIFY(framesRise(h));
+        VERIFY_FRAMES_RISE(h, m_server);
         QVERIFY(settled(h));
         QTRY_VERIFY_WITH_TIMEOUT(s->audioTracks().size() == 6, 20000);
         QTRY_VERIFY(h.findVisible("playerBottomBar"));
@@ -397,6 +396,63 @@ private Q_SLOTS:
         QTRY_COMPARE(s->player()->currentSubtitleTrack().id, s->currentSubtitleTrack().id);
     }
 
+    // The Matroska clip: its tracks carry titles and region codes, and the rows read them; a
+    // subtitle track picked in the sheet is drawn over the video.
+    void matroskaTrackRowsAndSubtitleLine() {
+        ScreenFixture& f = *m_f;
+        QVERIFY(prepare(f, DevServerProcess::DemoUser::Vip));
+        UiHarness& h = *m_h;
+        h.resize(QSize(1280, 720));
+        PlayerScreenState* s = push(h, f, QStringLiteral("https://cdn.kavro.invalid/ser-01-t1/parte-1"));
+        QVERIFY(s);
+        VERIFY_FRAMES_RISE(h, m_server);
+        QVERIFY(settled(h));
+        QTRY_VERIFY_WITH_TIMEOUT(s->audioTracks().size() == 6 && s->subtitleTracks().size() >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s->controlsVisible(), 10000);
+        h.click(h.findVisible("playerScreen"));
+        QTRY_VERIFY(h.findVisible("playerBottomBar"));
+        h.click(h.findVisible("tracksButton"));
+        QTRY_VERIFY(h.findVisible("audioRow5"));
+        QVERIFY(settled(h));
+
+        const auto rows = [&](const QString& prefix) {
+            QStringList out;
+            for (int i = 0; QQuickItem* row = h.findVisible(prefix + QString::number(i)); ++i)
+                out << UiHarness::findBelow(row, "tileTitle")->property("text").toString() + QStringLiteral(" | ") +
+                           UiHarness::findBelow(row, "tileLine")->property("text").toString();
+            return out;
+        };
+        const QStringList audio = rows(QStringLiteral("audioRow"));
+        const QStringList subtitles = rows(QStringLiteral("subtitleRow"));
+        QVERIFY2(audio.contains(QStringLiteral("Español (Latino) | Español Latino • AAC • Estéreo 2.0")),
+                 qPrintable(audio.join(u'\n')));
+        QVERIFY2(subtitles.contains(QStringLiteral("Español [Forzados] | Solo forzados • SUBRIP")),
+                 qPrintable(subtitles.join(u'\n')));
+        QVERIFY2(std::any_of(subtitles.cbegin(), subtitles.cend(),
+                             [](const QString& r) { return r.startsWith(QStringLiteral("Inglés [SDH] | ")); }),
+                 qPrintable(subtitles.join(u'\n')));
+        for (const QString& r : audio + subtitles)
+            QVERIFY2(!r.contains(u"unknown"), qPrintable(r));
+        h.screenshot(QStringLiteral("player-tracks-sheet-mkv"));
+
+        // The full Spanish track: its lines come every 4 s, so one is drawn within a few seconds.
+        int full = -1;
+        for (int i = 0; i < subtitles.size(); ++i)
+            if (subtitles.at(i).startsWith(QStringLiteral("Español | ")))
+                full = i;
+        QVERIFY2(full >= 0, qPrintable(subtitles.join(u'\n')));
+        h.click(h.findVisible(QStringLiteral("subtitleRow%1").arg(full)));
+        QTRY_VERIFY(s->currentSubtitleTrack().isValid() && !s->currentSubtitleTrack().isPseudo());
+        QTRY_COMPARE(s->player()->currentSubtitleTrack().id, s->currentSubtitleTrack().id);
+        h.click(h.findVisible("sheetCloseButton"));
+        QTRY_VERIFY(!h.findVisible("tracksSheet"));
+        QQuickItem* line = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((line = h.find(QStringLiteral("subtitleLine"))) && line->isVisible() &&
+                                     !line->property("text").toString().isEmpty(),
+                                 15000);
+        h.screenshot(QStringLiteral("player-subtitle-mkv"));
+    }
+
     // Pages popped back to back while the stack still animates: the playing page and the page
     // over it both go, nothing is left drawing into a page that is gone.
     void popsBackToBackMidAnimation_data() {
@@ -418,7 +474,7 @@ private Q_SLOTS:
         QVERIFY(s);
         QPointer<MpvPlayer> player = s->player();
         if (pageAbove) {
-            QVERIFY(framesRise(h));
+            VERIFY_FRAMES_RISE(h, m_server);
             Navigator::instance()->pushPage(Navigator::Page::Plans, {{QStringLiteral("services"), QVariant::fromValue(f.services())}});
             // Still in its push transition.
             QVERIFY(h.find(QStringLiteral("pageStack"))->property("busy").toBool());

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "DemoUiTest.h"
 #include "DevServerProcess.h"
 #include "ScreenFixture.h"
 #include "UiHarness.h"
@@ -6,7 +7,6 @@
 
 #include "app/Navigator.h"
 #include "data/services/StoredList.h"
-#include "core/constants/ApiConstants.h"
 #include "presentation/screens/player/PlayerScreenState.h"
 #include "presentation/screens/profile/ProfileScreenState.h"
 
@@ -161,12 +161,8 @@ class ProfileUiTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        qputenv("KAVRO_TEST_RUN", "1");
-        PlayerScreenState::setPlayerOptions({QStringLiteral("null"), true});
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        AppSettings s = ApiConstants::settings();
-        s.baseUrl = m_server.baseUrlString();
-        ApiConstants::setSettings(s);
+        const QString failure = DemoUiTest::start(m_server);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void init() {
@@ -176,11 +172,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        m_h->popToRoot();
-        if (m_h->root())
-            UiHarness::waitFor([&] { return !m_h->find(QStringLiteral("profileScreen")); }, 10000);
-        m_h.reset();
-        m_f.reset();
+        DemoUiTest::finish(m_h, m_f, m_server, QStringLiteral("profileScreen"));
     }
 
     // A second client shows a TV code; the tab links it, the TV signs in, and its session is
@@ -220,9 +212,7 @@ private Q_SLOTS:
         m_h->key(Qt::Key_Return);  // while linking: nothing more is sent
         QTRY_VERIFY_WITH_TIMEOUT(s->code().isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!s->isLoadingDevices(), 10000);
-        static const QRegularExpression confirm(QStringLiteral("^POST /api/auth/activate/confirm "),
-                                                QRegularExpression::MultilineOption);
-        QCOMPARE(int(m_server.logText().count(confirm)), 1);
+        QCOMPARE(m_server.requestCount(QStringLiteral("POST /api/auth/activate/confirm ")), 1);
 
         // The TV's own check now signs it in, and a refresh lists it.
         const auto tvUser = ScreenFixture::await(tv.api().checkActivationCode(code)).value_or(std::nullopt);

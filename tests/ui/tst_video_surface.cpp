@@ -175,6 +175,13 @@ private Q_SLOTS:
                     ++white;
         QVERIFY2(white > 50, "no white subtitle text drawn");
 
+        // Half size in a small window: text and margins alike.
+        surface->setProperty("subtitleScale", 0.5);
+        QCOMPARE(line->property("font").value<QFont>().pixelSize(), 16);
+        const QRectF half(box->mapToItem(surface, QPointF(0, 0)), QSizeF(box->width(), box->height()));
+        QCOMPARE(half.bottom(), surface->height() - 12);
+        QVERIFY(half.height() < b.height());
+
         // Subtitles off: the line goes at once.
         player->setSubtitleTrack(PlayerTrack::off());
         QTRY_VERIFY(!box->isVisible());

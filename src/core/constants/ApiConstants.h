@@ -17,7 +17,8 @@ struct AppSettings {
     QString activationWebAddress = QStringLiteral("http://127.0.0.1:8787/activar");
     QString qrImageServiceUrl = QStringLiteral("http://127.0.0.1:8787");
     QString telegramLinkHost = QStringLiteral("t.me");
-    QString pipChannelName = QStringLiteral("kavro/pip");
+    // The app's reverse-domain id + "/pip"; the window's PiP host answers under the same name.
+    QString pipChannelName = QStringLiteral("com.kavro.desktop/pip");
 };
 
 // One settable value: its key in the config file, its environment variable and option.

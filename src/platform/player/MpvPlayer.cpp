@@ -316,7 +316,12 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
         // Only the end of the stream opened last counts; a replaced one ends too.
         if (m_entryId == 0 || end->playlist_entry_id != m_entryId)
             break;
+        const bool reachedEnd = end->reason == MPV_END_FILE_REASON_EOF && m_started;
+        const quint64 generation = m_loadGeneration;
         endOfFile(end->reason == MPV_END_FILE_REASON_ERROR, end->error);
+        // After the playing state, whose handlers may have disposed or opened another stream.
+        if (reachedEnd && !m_disposed && generation == m_loadGeneration)
+            Q_EMIT ended();
         break;
     }
     case MPV_EVENT_SHUTDOWN:

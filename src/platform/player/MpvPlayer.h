@@ -124,6 +124,8 @@ Q_SIGNALS:
     void rateChanged(double rate);
     void widthChanged(int width);
     void heightChanged(int height);
+    // The stream opened last played to its end (not a failure, not a replacement, not dispose).
+    void ended();
     void volumeChanged(double volume);
     void subtitleTextChanged(const QString& text);
     void keepScreenAwakeChanged();

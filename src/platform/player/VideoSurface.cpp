@@ -206,6 +206,15 @@ void VideoSurface::setFit(Fit fit) {
     Q_EMIT fitChanged();
 }
 
+void VideoSurface::setSubtitleScale(qreal scale) {
+    if (qFuzzyCompare(m_subtitleScale, scale) || scale <= 0)
+        return;
+    m_subtitleScale = scale;
+    if (m_subtitleItem)
+        m_subtitleItem->setProperty("sizeFactor", scale);
+    Q_EMIT subtitleScaleChanged();
+}
+
 void VideoSurface::applyFit() {
     // libmpv keeps the aspect ratio; pan-and-scan 1 zooms until the item is filled.
     if (m_player && !m_player->isDisposed())
@@ -230,6 +239,7 @@ void VideoSurface::componentComplete() {
     m_subtitleItem->setParent(this);
     m_subtitleItem->setParentItem(this);
     m_subtitleItem->setObjectName(QStringLiteral("videoSubtitles"));
+    m_subtitleItem->setProperty("sizeFactor", m_subtitleScale);
     updateSubtitle();
 }
 

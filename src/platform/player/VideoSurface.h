@@ -20,6 +20,8 @@ class VideoSurface : public QQuickFramebufferObject {
     Q_PROPERTY(kavro::MpvPlayer* player READ player WRITE setPlayer NOTIFY playerChanged)
     Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
     Q_PROPERTY(bool fullScreen READ isFullScreen NOTIFY fullScreenChanged)
+    // The subtitle line's text and margins, as a share of their full-window sizes.
+    Q_PROPERTY(qreal subtitleScale READ subtitleScale WRITE setSubtitleScale NOTIFY subtitleScaleChanged)
 public:
     // Contain: the whole picture, bars where the shapes differ. Cover: fills the item, cropped.
     enum Fit { Contain, Cover };
@@ -32,6 +34,8 @@ public:
     void setPlayer(MpvPlayer* player);
     Fit fit() const { return m_fit; }
     void setFit(Fit fit);
+    qreal subtitleScale() const { return m_subtitleScale; }
+    void setSubtitleScale(qreal scale);
 
     // Native full screen of the window holding this surface. false when there is no window.
     Q_INVOKABLE bool enterNativeFullScreen();
@@ -48,6 +52,7 @@ public:
 Q_SIGNALS:
     void playerChanged();
     void fitChanged();
+    void subtitleScaleChanged();
     void fullScreenChanged();
 
 protected:
@@ -64,6 +69,7 @@ private:
     QMetaObject::Connection m_windowConnection;
     QMetaObject::Connection m_destroyedConnection;
     Fit m_fit = Contain;
+    qreal m_subtitleScale = 1.0;
     QQuickItem* m_subtitleItem = nullptr;
     std::shared_ptr<std::atomic<int>> m_frames = std::make_shared<std::atomic<int>>(0);
 };

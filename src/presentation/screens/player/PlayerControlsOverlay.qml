@@ -228,6 +228,7 @@ Item {
                         icon: "picture-in-picture-2"; tooltip: "Picture in Picture (P)"
                         active: overlay.screenState && overlay.screenState.isPip
                         diameter: buttonRow.d; iconSize: buttonRow.icons
+                        onClicked: overlay.screenState._togglePip()
                     }
                     PlayerControlButton {
                         objectName: "fullscreenButton"

@@ -43,6 +43,8 @@ Rectangle {
     // Taps: one toggles the controls, two toggle full screen. Below the cards, whose buttons
     // take their own clicks.
     TapHandler {
+        // In picture-in-picture the small overlay takes the taps.
+        enabled: !screenState.isPip
         onSingleTapped: screenState._toggleControls()
         onDoubleTapped: screenState._toggleFullscreen()
     }
@@ -58,6 +60,8 @@ Rectangle {
             anchors.fill: parent
             player: screenState.player
             fit: screenState.isPip ? VideoSurface.Cover : VideoSurface.Contain
+            // A 32-px line would cover a third of the small window.
+            subtitleScale: screenState.isPip ? 0.5 : 1
         }
         Rectangle {
             id: backdrop
@@ -175,14 +179,34 @@ Rectangle {
         }
     }
     // 5. Resume toast, 6. feedback toast (also over blocking panels: the keys still work there).
-    Item { objectName: "resumeToastLayer"; anchors.fill: parent; visible: !screenState.isPip }
+    Item {
+        objectName: "resumeToastLayer"
+        anchors.fill: parent
+        visible: !screenState.isPip
+        PlayerResumeToast { text: screenState.resumeToastText }
+    }
     Item {
         objectName: "feedbackToastLayer"
         anchors.fill: parent
         PlayerFeedbackToast { text: screenState.feedbackText }
     }
-    Item { objectName: "nextEpisodeLayer"; anchors.fill: parent; visible: !screenState.isPip }
-    Item { objectName: "pipLayer"; anchors.fill: parent; visible: screenState.isPip && screenState.showsVideo }
+    // 7. Next episode: only over its own condition, so it can stand over a blocking card.
+    Item {
+        objectName: "nextEpisodeLayer"
+        anchors.fill: parent
+        visible: !screenState.isPip
+        PlayerNextEpisodeCard {
+            visible: screenState.showsNextEpisodeCard
+            screenState: page.screenState
+            backdropSource: stage
+        }
+    }
+    Item {
+        objectName: "pipLayer"
+        anchors.fill: parent
+        visible: screenState.isPip && screenState.showsVideo
+        PlayerPipOverlay { anchors.fill: parent; screenState: screenState; title: page.title }
+    }
 
     // A sheet has the keys while it shows; then they are the page's again.
     PlayerSpeedSheet { id: speedSheet; screenState: screenState; onClosed: page.forceActiveFocus() }

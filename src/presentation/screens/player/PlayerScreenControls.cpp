@@ -32,6 +32,7 @@ void PlayerScreenState::installKeyMap() {
     keys->add(QStringLiteral("bajar volumen"), {QKeySequence(Qt::Key_Down)}, [this] { _adjustVolume(-0.1); });
     keys->add(QStringLiteral("silencio"), {QKeySequence(Qt::Key_M)}, [this] { _toggleMute(); });
     keys->add(QStringLiteral("pantalla completa"), {QKeySequence(Qt::Key_F)}, [this] { _toggleFullscreen(); });
+    keys->add(QStringLiteral("imagen en imagen"), {QKeySequence(Qt::Key_P)}, [this] { _togglePip(); });
     keys->add(QStringLiteral("velocidad +"), {QKeySequence(Qt::Key_BracketRight)}, [this] { _cycleSpeed(); });
     keys->add(QStringLiteral("velocidad -"), {QKeySequence(Qt::Key_BracketLeft)}, [this] { _cycleSpeed(true); });
     keys->add(QStringLiteral("volver"), {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Back)}, [this] { escape(); });
@@ -69,8 +70,8 @@ void PlayerScreenState::_toggleFullscreen() {
 
 void PlayerScreenState::escape() {
     if (_isPip)
-        return;  // leaving picture-in-picture comes with its window handling
-    if (!_isFullscreen)
+        _togglePip();
+    else if (!_isFullscreen)
         goBack();
     else
         _toggleFullscreen();

@@ -1,5 +1,8 @@
 #include "PlayerScreenState.h"
 
+#include "PlayerMediaSession.h"
+#include "platform/mpris/MprisService.h"
+
 #include "app/Navigator.h"
 #include "core/Redaction.h"
 #include "data/services/ApiService.h"
@@ -21,6 +24,11 @@ namespace {
 MpvPlayer::Options& playerOptions() {
     static MpvPlayer::Options options;
     return options;
+}
+
+std::chrono::milliseconds& hideControlsDelay() {
+    static std::chrono::milliseconds delay = PlayerControls::kHideControlsDelay;
+    return delay;
 }
 
 struct ErrorRow {
@@ -71,13 +79,14 @@ PlayerScreenState::PlayerScreenState(QObject* parent)
       _hideControlsTimer(new QTimer(this)),
       _feedbackTimer(new QTimer(this)),
       _pipControlsTimer(new QTimer(this)),
-      _reopenTimer(new QTimer(this)) {
-    _progressTimer->setInterval(4s);
+      _reopenTimer(new QTimer(this)),
+      _resumeToastTimer(new QTimer(this)) {
+    _progressTimer->setInterval(PlayerProgress::kSaveInterval);
     connect(_progressTimer, &QTimer::timeout, this, [this] {
         if (_isPlaying)
             _saveCurrentProgress();
     });
-    _hideControlsTimer->setInterval(PlayerControls::kHideControlsDelay);
+    _hideControlsTimer->setInterval(hideControlsDelay());
     _hideControlsTimer->setSingleShot(true);
     connect(_hideControlsTimer, &QTimer::timeout, this, &PlayerScreenState::hideControlsDue);
     _feedbackTimer->setInterval(PlayerControls::kFeedbackDuration);
@@ -90,11 +99,20 @@ PlayerScreenState::PlayerScreenState(QObject* parent)
     });
     _pipControlsTimer->setInterval(3s);
     _pipControlsTimer->setSingleShot(true);
+    connect(_pipControlsTimer, &QTimer::timeout, this, &PlayerScreenState::pipControlsDue);
     // One pending reopen at most: a second failure while it waits adds nothing, and any new
     // start cancels it.
     _reopenTimer->setInterval(kReopenDelay);
     _reopenTimer->setSingleShot(true);
     connect(_reopenTimer, &QTimer::timeout, this, &PlayerScreenState::reopenDue);
+    _resumeToastTimer->setInterval(PlayerProgress::kResumeToastDuration);
+    _resumeToastTimer->setSingleShot(true);
+    connect(_resumeToastTimer, &QTimer::timeout, this, [this] {
+        if (!isShown())
+            return;
+        _resumeToastText.reset();
+        Q_EMIT stateChanged();
+    });
 
     installKeyMap();
 }
@@ -105,6 +123,8 @@ PlayerScreenState::~PlayerScreenState() {
 }
 
 void PlayerScreenState::setPlayerOptions(const MpvPlayer::Options& options) { playerOptions() = options; }
+
+void PlayerScreenState::setHideControlsDelay(std::chrono::milliseconds delay) { hideControlsDelay() = delay; }
 
 MpvPlayer* PlayerScreenState::player() {
     if (!_player)
@@ -199,9 +219,16 @@ const QList<QPair<QString, QString>>& PlayerScreenState::bufferingProperties() {
 void PlayerScreenState::onStart() {
     // 1. System overlays: nothing to hide on a desktop.
     // 2.
-    if (m_startPositionMillis > 5000)
+    if (PlayerProgress::resumesFromStart(m_startPositionMillis))
         _resumePositionMillis = m_startPositionMillis;
-    // 3. The saved-resume lookup belongs to progress handling.
+    // 3. A position the caller gave, even one too early to resume, rules out the history's.
+    if (m_startPositionMillis < 0) {
+        _resumeLookupPending = true;
+        detach(_checkSavedResume(QPointer<PlayerScreenState>(this)), QStringLiteral("reanudar"));
+    }
+    // The desktop's media controls follow this page while it is the newest.
+    if (MprisService* mpris = MprisService::instance())
+        mpris->setSession(new PlayerMediaSession(this));
     // The episode keys belong to the page only when it has the episodes.
     if (m_onNextEpisode.isSet())
         keyActions()->add(QStringLiteral("siguiente episodio"), {QKeySequence(Qt::Key_MediaNext)}, [this] { nextEpisode(); });
@@ -212,7 +239,8 @@ void PlayerScreenState::onStart() {
     subscribe();
     // 5.
     _progressTimer->start();
-    // 6. Picture-in-picture listener: no channel on this desktop yet.
+    // 6.
+    listenToPipMode();
     // 7.
     detach(_configureBuffering(), QStringLiteral("reproductor"));
     // 8.
@@ -228,12 +256,16 @@ void PlayerScreenState::subscribe() {
             return;
         _position = value;
         Q_EMIT stateChanged();
+        if (PlayerProgress::jumpDue(episode()))
+            runNextEpisodeJump();
     });
     _subscriptions[i++] = connect(p, &MpvPlayer::durationChanged, this, [this](qint64 value) {
         if (!isShown())
             return;
         _duration = value;
         Q_EMIT stateChanged();
+        if (resumePending())
+            _triggerResumeSeek();
     });
     _subscriptions[i++] = connect(p, &MpvPlayer::playingChanged, this, [this](bool value) {
         if (!isShown())
@@ -277,6 +309,7 @@ void PlayerScreenState::subscribe() {
                                       _currentSubtitleTrack = subtitle;
                                       Q_EMIT tracksChanged();
                                   });
+    _subscriptions[i++] = connect(p, &MpvPlayer::ended, this, &PlayerScreenState::streamEnded);
     _subscriptions[i++] = connect(p, &MpvPlayer::rateChanged, this, [this](double value) {
         if (!isShown() || _playbackRate == value)
             return;
@@ -339,6 +372,7 @@ void PlayerScreenState::_resolveAndStartStream(bool isManual) {
     if (!isShown())
         return;
     _reopenTimer->stop();
+    keepPositionForReopen();
     const int generation = ++_generation;
     if (isManual)
         _retryCount = 0;
@@ -436,9 +470,6 @@ void PlayerScreenState::_toggleControls() {
     Q_EMIT stateChanged();
 }
 
-// Progress saving comes with resume and next-episode handling; the page calls it where it belongs.
-void PlayerScreenState::_saveCurrentProgress() {}
-
 void PlayerScreenState::onClosed() {
     // 1. The window frame comes back first.
     WindowFrameController::instance()->setFullScreen(false);
@@ -450,17 +481,21 @@ void PlayerScreenState::onClosed() {
     _pipControlsTimer->stop();
     _hideControlsTimer->stop();
     _reopenTimer->stop();
+    _resumeToastTimer->stop();
     // 4.
     for (auto& subscription : _subscriptions)
         disconnect(subscription);
     // 5. Not awaited.
     if (_isFullscreen && m_surface)
         m_surface->exitNativeFullScreen();
-    // 6. Picture-in-picture has no channel on this desktop yet.
+    // 6. The mode listener goes; the host leaves PiP, not awaited.
+    tearDownPip();
     // 7.
     if (_player)
         _player->dispose();
     // 8. System overlays: nothing to restore on a desktop.
+    if (MprisService* mpris = MprisService::instance())
+        mpris->clearSession(findChild<PlayerMediaSession*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 }  // namespace kavro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/StreamResolution.h"
+#include "presentation/screens/player/PlayerProgress.h"
 #include "platform/player/MpvPlayer.h"
 #include "platform/player/VideoSurface.h"
 #include "presentation/kit/PageAction.h"
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QStringList>
+
+#include <chrono>
 #include <QTimer>
 
 #include <QCoroTask>
@@ -75,6 +78,10 @@ class PlayerScreenState : public ScreenState {
     Q_PROPERTY(QString resolutionLabel READ resolutionLabel NOTIFY stateChanged)
     Q_PROPERTY(bool hasPreviousEpisode READ hasPreviousEpisode NOTIFY inputsChanged)
     Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY inputsChanged)
+    // Resume and the next episode.
+    Q_PROPERTY(QString resumeToastText READ resumeToastText NOTIFY stateChanged)
+    Q_PROPERTY(bool showsNextEpisodeCard READ showsNextEpisodeCard NOTIFY stateChanged)
+    Q_PROPERTY(QString nextEpisodeCountdownText READ nextEpisodeCountdownText NOTIFY stateChanged)
     // Tracks.
     Q_PROPERTY(QList<kavro::PlayerTrack> audioTracks READ audioTracks NOTIFY tracksChanged)
     Q_PROPERTY(QList<kavro::PlayerTrack> subtitleTracks READ subtitleTracks NOTIFY tracksChanged)
@@ -102,6 +109,8 @@ public:
 
     // Options of the players pages create from now on (tests use a null audio output).
     static void setPlayerOptions(const MpvPlayer::Options& options);
+    // How long the controls stay up without input on pages created from now on (tests shorten it).
+    static void setHideControlsDelay(std::chrono::milliseconds delay);
 
     MpvPlayer* player();
     VideoSurface* surface() const { return m_surface; }
@@ -125,6 +134,8 @@ public:
     int videoHeight() const { return _videoHeight.value_or(0); }
     std::optional<qint64> resumePositionMillis() const { return _resumePositionMillis; }
     bool isReopenPending() const { return _reopenTimer->isActive(); }
+    // The history is being asked where this stream was left.
+    bool isResumeLookupPending() const { return _resumeLookupPending; }
 
     Panel panel() const { return panelFor(flags()); }
     bool showsVideo() const { return showsVideoFor(_resolvedUrl.has_value(), flags()); }
@@ -192,6 +203,19 @@ public:
     // Escape: leaves picture-in-picture, else the page, else full screen; one of them.
     Q_INVOKABLE void escape();
 
+    // Resume, progress saving and the next episode (PlayerScreenProgress.cpp).
+    bool resumeApplied() const { return _resumeApplied; }
+    QString resumeToastText() const { return _resumeToastText.value_or(QString()); }
+    bool nextEpisodeHandled() const { return _nextEpisodeHandled; }
+    bool showsNextEpisodeCard() const { return PlayerProgress::showsCard(episode(), _isPip); }
+    QString nextEpisodeCountdownText() const { return PlayerProgress::countdownText(_position, _duration); }
+    // bottom, right, left (below 0: none) and maxWidth of the card in a window this wide.
+    Q_INVOKABLE QVariantMap nextEpisodeCardPlacement(double windowWidth, bool controlsShown) const;
+    // The card's close button: no card and no automatic jump on this page any more.
+    Q_INVOKABLE void dismissNextEpisode();
+    // "Saltar ahora".
+    Q_INVOKABLE void skipToNextEpisode();
+
     // Tracks.
     QList<PlayerTrack> audioTracks() const { return _audioTracks; }
     QList<PlayerTrack> subtitleTracks() const { return _subtitleTracks; }
@@ -209,6 +233,34 @@ public:
     Q_INVOKABLE QString subtitleTrackName(const kavro::PlayerTrack& track, int index) const;
     Q_INVOKABLE QString audioTrackLine(const kavro::PlayerTrack& track) const;
     Q_INVOKABLE QString subtitleTrackLine(const kavro::PlayerTrack& track) const;
+
+    // Picture-in-picture (PlayerScreenPip.cpp): the host shrinks the window; the page swaps its
+    // controls for the small overlay.
+    Q_PROPERTY(bool pipControlsVisible READ pipControlsVisible NOTIFY stateChanged)
+    Q_PROPERTY(double pipProgress READ pipProgress NOTIFY stateChanged)
+public:
+    bool pipControlsVisible() const { return _pipControlsVisible; }
+    double pipProgress() const;
+    Q_INVOKABLE void _togglePip();
+    Q_INVOKABLE void _resetPipControlsTimer();
+    // The overlay: a pointer entering or moving shows it, a tap on the window toggles it. The
+    // scene re-sends hover events for a pointer that stands still; those are no movement.
+    Q_INVOKABLE void pipPointerEntered();
+    Q_INVOKABLE void pipPointerMoved(QPointF position);
+    Q_INVOKABLE void pipTapped();
+    // Leaves picture-in-picture, then closes the page.
+    Q_INVOKABLE void closeFromPip();
+    bool isPipControlsTimerActive() const { return _pipControlsTimer->isActive(); }
+private:
+    void listenToPipMode();
+    void onPipModeChanged(bool isPip);
+    void pipControlsDue();
+    void tearDownPip();
+    static QCoro::Task<void> togglePip(QPointer<PlayerScreenState> self);
+    static QCoro::Task<void> leavePipThenClose(QPointer<PlayerScreenState> self);
+    bool _pipControlsVisible = false;
+    std::optional<QPointF> _pipPointer;
+    quint64 _pipListener = 0;
 
 Q_SIGNALS:
     void inputsChanged();
@@ -229,6 +281,16 @@ private:
     void raiseError(const QString& message);
     void reopenDue();
     void _saveCurrentProgress();
+    static QCoro::Task<void> _checkSavedResume(QPointer<PlayerScreenState> self);
+    void _triggerResumeSeek();
+    bool resumePending() const { return _resumePositionMillis.has_value() && !_resumeApplied; }
+    // A reopen goes on from the last position reached.
+    void keepPositionForReopen();
+    PlayerProgress::Episode episode() const {
+        return {m_onNextEpisode.isSet(), _nextEpisodeHandled, _duration, _position};
+    }
+    void runNextEpisodeJump();
+    void streamEnded();
     void installKeyMap();
     // Diagnostics go to standard output, redacted.
     static void printLine(const QString& line);
@@ -255,12 +317,13 @@ private:
     MpvPlayer* _player = nullptr;
     PageLoad* _resolution;
     int _generation = 0;
-    std::array<QMetaObject::Connection, 11> _subscriptions;
+    std::array<QMetaObject::Connection, 12> _subscriptions;
     QTimer* _progressTimer;
     QTimer* _hideControlsTimer;
     QTimer* _feedbackTimer;
     QTimer* _pipControlsTimer;
     QTimer* _reopenTimer;
+    QTimer* _resumeToastTimer;
 
     bool _isConnecting = true;
     bool _needsLogin = false;
@@ -288,6 +351,10 @@ private:
     std::optional<int> _videoWidth;
     std::optional<int> _videoHeight;
     std::optional<qint64> _resumePositionMillis;
+    bool _resumeLookupPending = false;
+    bool _resumeApplied = false;
+    std::optional<QString> _resumeToastText;
+    bool _nextEpisodeHandled = false;
 };
 
 }  // namespace kavro
