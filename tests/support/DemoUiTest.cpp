@@ -1,8 +1,12 @@
 #include "DemoUiTest.h"
 
+#include <QRegularExpression>
+#include <QUrlQuery>
+
 #include <algorithm>
 
 #include "DevServerProcess.h"
+#include "../../devserver/tests/HttpClient.h"
 #include "PlayerTestSupport.h"
 #include "ScreenFixture.h"
 #include "UiHarness.h"
@@ -35,6 +39,22 @@ void finish(std::unique_ptr<UiHarness>& h, std::unique_ptr<ScreenFixture>& f, De
     }
     DemoStreams::setFaults(server, {});
     f.reset();
+}
+
+bool approveSignIn(const DevServerProcess& server, const QString& kind, const QString& id, const QString& user) {
+    HttpClient browser(server.baseUrlString(), {});
+    browser.sendApiKey = false;
+    const HttpReply page = browser.get(QStringLiteral("/dev"));
+    static const QRegularExpression nonceRe(QStringLiteral("name=nonce value=\"([^\"]+)\""));
+    const QString nonce = nonceRe.match(QString::fromUtf8(page.body)).captured(1);
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("kind"), kind);
+    form.addQueryItem(QStringLiteral("id"), id);
+    form.addQueryItem(QStringLiteral("user"), user);
+    form.addQueryItem(QStringLiteral("nonce"), nonce);
+    const HttpReply r = browser.postRaw(QStringLiteral("/dev/approve"), form.toString(QUrl::FullyEncoded).toUtf8(),
+                                        {{"Content-Type", "application/x-www-form-urlencoded"}});
+    return r.status == 303 || r.status == 200;
 }
 
 QString framesRise(UiHarness& h, const DevServerProcess& server, int timeoutMs) {

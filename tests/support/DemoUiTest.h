@@ -22,6 +22,12 @@ QString start(DevServerProcess& server);
 void finish(std::unique_ptr<UiHarness>& h, std::unique_ptr<ScreenFixture>& f, DevServerProcess& server,
             const QString& pageName);
 
+// Approves a pending sign-in on the service's /dev page as a person would in a browser: `kind`
+// "qr" or "code", `id` the QR session or the TV code, `user` the demo account ("regular", "vip",
+// "limited"). True when the page took it.
+bool approveSignIn(const DevServerProcess& server, const QString& kind, const QString& id,
+                   const QString& user = QStringLiteral("regular"));
+
 // The player page's video shows moving pictures: a first frame, then five more, each within
 // `timeoutMs`. Empty when it does, else what the page, its player and the service were doing.
 QString framesRise(UiHarness& h, const DevServerProcess& server, int timeoutMs = 30000);

@@ -1,8 +1,8 @@
 #include "TestMain.h"
+#include "DemoUiTest.h"
 #include "DevServerProcess.h"
 #include "ScreenFixture.h"
 #include "UiHarness.h"
-#include "../../devserver/tests/HttpClient.h"
 
 #include "app/Navigator.h"
 #include "data/models/AccountProfile.h"
@@ -12,9 +12,7 @@
 #include "presentation/screens/profiles/ProfilePickerScreenState.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QUrlQuery>
 
 using namespace kavro;
 
@@ -24,22 +22,7 @@ class AccountPagesUiTest : public QObject {
 
     DevServerProcess m_server;
 
-    // Approves a pending QR session or device code on the service's /dev page, as a person would.
-    bool approve(const QString& kind, const QString& id) {
-        HttpClient browser(m_server.baseUrlString(), {});
-        browser.sendApiKey = false;
-        const HttpReply page = browser.get(QStringLiteral("/dev"));
-        static const QRegularExpression nonceRe(QStringLiteral("name=nonce value=\"([^\"]+)\""));
-        const QString nonce = nonceRe.match(QString::fromUtf8(page.body)).captured(1);
-        QUrlQuery form;
-        form.addQueryItem(QStringLiteral("kind"), kind);
-        form.addQueryItem(QStringLiteral("id"), id);
-        form.addQueryItem(QStringLiteral("user"), QStringLiteral("regular"));
-        form.addQueryItem(QStringLiteral("nonce"), nonce);
-        const HttpReply r = browser.postRaw(QStringLiteral("/dev/approve"), form.toString(QUrl::FullyEncoded).toUtf8(),
-                                            {{"Content-Type", "application/x-www-form-urlencoded"}});
-        return r.status == 303 || r.status == 200;
-    }
+    bool approve(const QString& kind, const QString& id) { return DemoUiTest::approveSignIn(m_server, kind, id); }
 
     static LoginScreenState* loginState(UiHarness& h) {
         QQuickItem* page = h.findVisible(QStringLiteral("loginScreen"));
