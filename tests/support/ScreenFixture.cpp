@@ -15,11 +15,13 @@ ScreenFixture::ScreenFixture() : m_savedSettings(kavro::ApiConstants::settings()
     m_history = std::make_unique<kavro::WatchHistoryService>(*m_api, *m_preferences, *m_profiles);
     m_watchlist = std::make_unique<kavro::WatchlistService>(*m_api, *m_preferences, *m_profiles);
     m_recommendations = std::make_unique<kavro::RecommendationService>(*m_watchlist, *m_history, *m_profiles);
+    m_trackLanguages = std::make_unique<kavro::TrackLanguageService>(*m_preferences, *m_profiles);
     m_services.setApi(m_api.get());
     m_services.setProfiles(m_profiles.get());
     m_services.setHistory(m_history.get());
     m_services.setWatchlist(m_watchlist.get());
     m_services.setRecommendations(m_recommendations.get());
+    m_services.setTrackLanguages(m_trackLanguages.get());
 }
 
 void ScreenFixture::pointAt(const QString& baseUrl) {

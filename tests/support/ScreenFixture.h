@@ -7,6 +7,7 @@
 #include "data/services/PreferencesStore.h"
 #include "data/services/ProfileService.h"
 #include "data/services/RecommendationService.h"
+#include "data/services/TrackLanguageService.h"
 #include "data/services/WatchHistoryService.h"
 #include "data/services/WatchlistService.h"
 #include "presentation/kit/ScreenServices.h"
@@ -39,6 +40,7 @@ public:
     kavro::WatchHistoryService& history() { return *m_history; }
     kavro::WatchlistService& watchlist() { return *m_watchlist; }
     kavro::RecommendationService& recommendations() { return *m_recommendations; }
+    kavro::TrackLanguageService& trackLanguages() { return *m_trackLanguages; }
     kavro::ScreenServices* services() { return &m_services; }
     // Talks to another server (the demo service) instead of the scripted one, with the app's own
     // request time-out.
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<kavro::WatchHistoryService> m_history;
     std::unique_ptr<kavro::WatchlistService> m_watchlist;
     std::unique_ptr<kavro::RecommendationService> m_recommendations;
+    std::unique_ptr<kavro::TrackLanguageService> m_trackLanguages;
     kavro::ScreenServices m_services;
     bool m_ok = false;
 };

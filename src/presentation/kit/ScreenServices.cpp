@@ -4,6 +4,7 @@
 #include "data/services/ImageLoaderService.h"
 #include "data/services/ProfileService.h"
 #include "data/services/RecommendationService.h"
+#include "data/services/TrackLanguageService.h"
 #include "data/services/WatchHistoryService.h"
 #include "data/services/WatchlistService.h"
 
@@ -29,6 +30,10 @@ RecommendationService& ScreenServices::recommendations() const {
 }
 ImageLoaderService& ScreenServices::images() const {
     return m_images ? *m_images : *ImageLoaderService::instance();
+}
+
+TrackLanguageService& ScreenServices::trackLanguages() const {
+    return m_trackLanguages ? *m_trackLanguages : TrackLanguageService::instance();
 }
 
 }  // namespace kavro

@@ -12,6 +12,7 @@ class WatchHistoryService;
 class WatchlistService;
 class RecommendationService;
 class ImageLoaderService;
+class TrackLanguageService;
 
 // The services a page talks to. Each one is the process-wide instance unless a test set its
 // own, so a page built from QML can be pointed at a scripted server as an initial property
@@ -28,6 +29,7 @@ public:
     WatchlistService& watchlist() const;
     RecommendationService& recommendations() const;
     ImageLoaderService& images() const;
+    TrackLanguageService& trackLanguages() const;
 
     void setApi(ApiService* api) { m_api = api; }
     void setProfiles(ProfileService* profiles) { m_profiles = profiles; }
@@ -35,6 +37,7 @@ public:
     void setWatchlist(WatchlistService* watchlist) { m_watchlist = watchlist; }
     void setRecommendations(RecommendationService* recommendations) { m_recommendations = recommendations; }
     void setImages(ImageLoaderService* images) { m_images = images; }
+    void setTrackLanguages(TrackLanguageService* trackLanguages) { m_trackLanguages = trackLanguages; }
 
     // The bundle every page uses when none is given: all process-wide instances.
     static ScreenServices& defaults();
@@ -47,6 +50,7 @@ private:
     WatchlistService* m_watchlist = nullptr;
     RecommendationService* m_recommendations = nullptr;
     ImageLoaderService* m_images = nullptr;
+    TrackLanguageService* m_trackLanguages = nullptr;
 };
 
 }  // namespace kavro

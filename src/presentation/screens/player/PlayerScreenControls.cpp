@@ -207,6 +207,7 @@ QString PlayerScreenState::badgeLabel() const {
 bool PlayerScreenState::hasTrackChoice() const { return TrackNames::hasTrackChoice(_audioTracks, _subtitleTracks); }
 
 void PlayerScreenState::useAudioTrack(const PlayerTrack& track, const QString& feedback) {
+    rememberTrackChoice(track, false);
     player()->setAudioTrack(track);
     _currentAudioTrack = track;
     Q_EMIT tracksChanged();
@@ -214,6 +215,7 @@ void PlayerScreenState::useAudioTrack(const PlayerTrack& track, const QString& f
 }
 
 void PlayerScreenState::useSubtitleTrack(const PlayerTrack& track, const QString& feedback) {
+    rememberTrackChoice(track, true);
     player()->setSubtitleTrack(track);
     _currentSubtitleTrack = track;
     Q_EMIT tracksChanged();

@@ -300,6 +300,7 @@ void PlayerScreenState::subscribe() {
                                       _subtitleTracks = subtitles;
                                       Q_EMIT tracksChanged();
                                       Q_EMIT badgeChanged();
+                                      onTrackListsChanged();
                                   });
     _subscriptions[i++] = connect(p, &MpvPlayer::trackChanged, this,
                                   [this](const PlayerTrack& audio, const PlayerTrack& subtitle) {

@@ -282,6 +282,11 @@ private:
     void reopenDue();
     void _saveCurrentProgress();
     static QCoro::Task<void> _checkSavedResume(QPointer<PlayerScreenState> self);
+    // The profile's remembered track languages, applied once to each stream's track lists
+    // unless the viewer chose a track first; a viewer's choice is remembered.
+    void onTrackListsChanged();
+    static QCoro::Task<void> _restoreTrackLanguages(QPointer<PlayerScreenState> self, int generation);
+    void rememberTrackChoice(const PlayerTrack& track, bool subtitle);
     void _triggerResumeSeek();
     bool resumePending() const { return _resumePositionMillis.has_value() && !_resumeApplied; }
     // A reopen goes on from the last position reached.
@@ -355,6 +360,10 @@ private:
     bool _resumeApplied = false;
     std::optional<QString> _resumeToastText;
     bool _nextEpisodeHandled = false;
+    // Moves on each time the lists lose their tracks (a new open); a restore of an older set is dropped.
+    int _trackListGeneration = 0;
+    bool _trackLanguagesRestoring = false;
+    bool _trackChosenByViewer = false;
 };
 
 }  // namespace kavro
