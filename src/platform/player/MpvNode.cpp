@@ -24,6 +24,9 @@ QVariant mpvNodeToVariant(const mpv_node& node) {
         return QVariant(qint64(node.u.int64));
     case MPV_FORMAT_DOUBLE:
         return QVariant(node.u.double_);
+    case MPV_FORMAT_BYTE_ARRAY:
+        return node.u.ba ? QVariant(QByteArray(static_cast<const char*>(node.u.ba->data), qsizetype(node.u.ba->size)))
+                         : QVariant(QByteArray());
     case MPV_FORMAT_NODE_ARRAY: {
         QVariantList list;
         if (node.u.list)
