@@ -78,6 +78,7 @@ void SeekPreviewer::request(qint64 positionMillis) {
         return;
     }
     m_wanted = bucket;
+    m_wantedAt = std::max<qint64>(0, positionMillis);
     next();
 }
 
@@ -132,7 +133,9 @@ void SeekPreviewer::next() {
     m_current = *std::exchange(m_wanted, std::nullopt);
     m_step = Step::Seeking;
     m_stepTimer.start();
-    const QString seconds = QString::number(double(m_current) * kBucketMillis / 1000.0, 'f', 3);
+    // The time last wished for in this bucket (always inside the stream); the key frame
+    // before it is what the bucket shows.
+    const QString seconds = QString::number(double(m_wantedAt) / 1000.0, 'f', 3);
     m_client->commandNoReply({"seek", seconds.toUtf8().constData(), "absolute+keyframes"});
 }
 

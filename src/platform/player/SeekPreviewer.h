@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QQmlEngine>
 #include <QPair>
 #include <QString>
 #include <QTimer>
@@ -21,6 +22,8 @@ namespace kavro {
 // It starts on the first request and never asks the service for anything.
 class SeekPreviewer : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the player page owns it")
 public:
     using HttpHeaders = QList<QPair<QString, QString>>;
 
@@ -49,6 +52,10 @@ public:
     QImage picture(int bucket) const { return m_pictures.value(bucket); }
     // Pictures taken so far by this source's core (tests and benchmarks).
     int picturesTaken() const { return m_taken; }
+    // A seek or a picture is on its way.
+    bool isAsking() const { return m_step == Step::Seeking || m_step == Step::Shooting; }
+    // The bucket wanted next and not asked for yet.
+    std::optional<int> waitingBucket() const { return m_wanted; }
 
 Q_SIGNALS:
     void pictureReady(int bucket);
@@ -73,6 +80,7 @@ private:
     bool m_failed = false;
     int m_generation = 0;
     std::optional<int> m_wanted;
+    qint64 m_wantedAt = 0;
     int m_current = -1;
     QHash<int, QImage> m_pictures;
     int m_taken = 0;

@@ -90,6 +90,11 @@ double seekFraction(qint64 positionMillis, qint64 durationMillis) {
     return std::clamp(double(positionMillis) / double(durationMillis), 0.0, 1.0);
 }
 
+double previewBubbleLeft(double pointerX, double bubbleWidth, double areaWidth, double margin) {
+    const double most = std::max(margin, areaWidth - bubbleWidth - margin);
+    return std::clamp(pointerX - bubbleWidth / 2, margin, most);
+}
+
 Layout layoutFor(double overlayWidth, double overlayHeight, double panelWidth, double rowWidth) {
     Layout l;
     l.compact = overlayHeight < 280;

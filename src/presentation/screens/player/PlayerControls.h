@@ -48,6 +48,9 @@ qint64 seekTarget(qint64 positionMillis, qint64 durationMillis, int seconds);
 // The seek bar's value and buffered part, both within 0..1.
 double seekFraction(qint64 positionMillis, qint64 durationMillis);
 
+// Left edge of the seek-bar preview centred over the pointer, kept `margin` inside the area.
+double previewBubbleLeft(double pointerX, double bubbleWidth, double areaWidth, double margin = 8);
+
 // Sizes of the controls by the space they get.
 struct Layout {
     bool compact = false;       // overlay below 280 high: no top bar

@@ -126,6 +126,8 @@ Item {
                     onDragStarted: (v) => overlay.screenState.startDrag(v)
                     onDragMoved: (v) => overlay.screenState.moveDrag(v)
                     onDragEnded: (v) => overlay.screenState.endDrag(v)
+                    onHoverMoved: (v) => overlay.screenState.previewAt(v)
+                    onHoverEnded: overlay.screenState.endPreview()
                 }
                 PlainText {
                     id: remaining
@@ -243,5 +245,16 @@ Item {
                 }
             }
         }
+    }
+    // Over the seek bar, centred on the pointer: the picture at that time, and the time.
+    PlayerSeekPreview {
+        id: preview
+        screenState: overlay.screenState
+        visible: overlay.shown && overlay.screenState && overlay.screenState.previewShown
+        readonly property real pointerX: overlay.screenState
+                                         ? seekBar.mapToItem(overlay, seekBar.trackLeft + overlay.screenState.previewFraction * seekBar.trackWidth, 0).x
+                                         : 0
+        x: overlay.screenState ? overlay.screenState.previewBubbleX(pointerX, width, overlay.width) : 0
+        y: panel.y + seekBar.mapToItem(panel, 0, 0).y - height - 6
     }
 }

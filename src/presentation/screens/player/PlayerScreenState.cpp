@@ -81,6 +81,7 @@ PlayerScreenState::PlayerScreenState(QObject* parent)
       _pipControlsTimer(new QTimer(this)),
       _reopenTimer(new QTimer(this)),
       _resumeToastTimer(new QTimer(this)) {
+    installPreview();
     _progressTimer->setInterval(PlayerProgress::kSaveInterval);
     connect(_progressTimer, &QTimer::timeout, this, [this] {
         if (_isPlaying)
@@ -283,6 +284,7 @@ void PlayerScreenState::subscribe() {
         if (!isShown())
             return;
         _isBuffering = value;
+        _previewer->setHeld(value);
         Q_EMIT stateChanged();
     });
     _subscriptions[i++] = connect(p, &MpvPlayer::bufferChanged, this, [this](qint64 value) {
@@ -425,6 +427,8 @@ QCoro::Task<void> PlayerScreenState::openResolved(QPointer<PlayerScreenState> se
     if (!current())
         co_return;
     const HttpHeaders headers{{QStringLiteral("User-Agent"), streamUserAgent()}};
+    // Previews come from this address too, never from a resolution of their own.
+    self->_previewer->setSource(url, headers);
     auto openTask = self->player()->open(url, headers);
     const MpvResult opened = co_await openTask;
     if (!current())
@@ -494,6 +498,7 @@ void PlayerScreenState::onClosed() {
     // 7.
     if (_player)
         _player->dispose();
+    _previewer->stop();
     // 8. System overlays: nothing to restore on a desktop.
     if (MprisService* mpris = MprisService::instance())
         mpris->clearSession(findChild<PlayerMediaSession*>(QString(), Qt::FindDirectChildrenOnly));

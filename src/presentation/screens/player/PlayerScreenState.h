@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data/models/StreamResolution.h"
+#include "presentation/screens/player/PlayerControls.h"
 #include "presentation/screens/player/PlayerProgress.h"
 #include "platform/player/MpvPlayer.h"
+#include "platform/player/SeekPreviewer.h"
 #include "platform/player/VideoSurface.h"
 #include "presentation/kit/PageAction.h"
 #include "presentation/kit/PageLoad.h"
@@ -82,6 +84,13 @@ class PlayerScreenState : public ScreenState {
     Q_PROPERTY(QString resumeToastText READ resumeToastText NOTIFY stateChanged)
     Q_PROPERTY(bool showsNextEpisodeCard READ showsNextEpisodeCard NOTIFY stateChanged)
     Q_PROPERTY(QString nextEpisodeCountdownText READ nextEpisodeCountdownText NOTIFY stateChanged)
+    // Seek-bar preview.
+    Q_PROPERTY(kavro::SeekPreviewer* previewer READ previewer CONSTANT)
+    Q_PROPERTY(bool previewShown READ previewShown NOTIFY previewChanged)
+    Q_PROPERTY(double previewFraction READ previewFraction NOTIFY previewChanged)
+    Q_PROPERTY(QString previewTimeText READ previewTimeText NOTIFY previewChanged)
+    Q_PROPERTY(int previewBucket READ previewBucket NOTIFY previewChanged)
+    Q_PROPERTY(bool previewHasPicture READ previewHasPicture NOTIFY previewChanged)
     // Tracks.
     Q_PROPERTY(QList<kavro::PlayerTrack> audioTracks READ audioTracks NOTIFY tracksChanged)
     Q_PROPERTY(QList<kavro::PlayerTrack> subtitleTracks READ subtitleTracks NOTIFY tracksChanged)
@@ -216,6 +225,19 @@ public:
     // "Saltar ahora".
     Q_INVOKABLE void skipToNextEpisode();
 
+    // Seek-bar preview: the pointer over the bar (or dragging it) at `fraction` of the stream.
+    SeekPreviewer* previewer() const { return _previewer; }
+    bool previewShown() const { return _previewShown; }
+    double previewFraction() const { return _previewFraction; }
+    QString previewTimeText() const { return _previewTimeText; }
+    int previewBucket() const { return _previewBucket; }
+    bool previewHasPicture() const;
+    Q_INVOKABLE void previewAt(double fraction);
+    Q_INVOKABLE double previewBubbleX(double pointerX, double bubbleWidth, double areaWidth) const {
+        return PlayerControls::previewBubbleLeft(pointerX, bubbleWidth, areaWidth);
+    }
+    Q_INVOKABLE void endPreview();
+
     // Tracks.
     QList<PlayerTrack> audioTracks() const { return _audioTracks; }
     QList<PlayerTrack> subtitleTracks() const { return _subtitleTracks; }
@@ -267,6 +289,7 @@ Q_SIGNALS:
     void stateChanged();
     void feedbackChanged();
     void tracksChanged();
+    void previewChanged();
     // The badge reads the tracks and the picture's size.
     void badgeChanged();
 
@@ -287,6 +310,7 @@ private:
     void onTrackListsChanged();
     static QCoro::Task<void> _restoreTrackLanguages(QPointer<PlayerScreenState> self, int generation);
     void rememberTrackChoice(const PlayerTrack& track, bool subtitle);
+    void installPreview();
     void _triggerResumeSeek();
     bool resumePending() const { return _resumePositionMillis.has_value() && !_resumeApplied; }
     // A reopen goes on from the last position reached.
@@ -362,6 +386,11 @@ private:
     bool _nextEpisodeHandled = false;
     // Moves on each time the lists lose their tracks (a new open); a restore of an older set is dropped.
     int _trackListGeneration = 0;
+    SeekPreviewer* _previewer = nullptr;
+    bool _previewShown = false;
+    double _previewFraction = 0;
+    QString _previewTimeText;
+    int _previewBucket = -1;
     bool _trackLanguagesRestoring = false;
     bool _trackChosenByViewer = false;
 };

@@ -2,7 +2,8 @@ import QtQuick
 import Kavro
 
 // The seek bar: the whole track, the buffered part, the played part and the thumb. Dragging
-// (or a click) reports startDrag / moveDrag / endDrag with the fraction under the pointer.
+// (or a click) reports startDrag / moveDrag / endDrag with the fraction under the pointer;
+// hovering (and dragging) reports where the pointer is, for the preview.
 Item {
     id: bar
     objectName: "playerSeekBar"
@@ -13,6 +14,8 @@ Item {
     signal dragStarted(real value)
     signal dragMoved(real value)
     signal dragEnded(real value)
+    signal hoverMoved(real value)
+    signal hoverEnded()
 
     implicitHeight: 28
     readonly property real trackLeft: thumbRadius
@@ -64,10 +67,23 @@ Item {
         id: area
         anchors.fill: parent
         preventStealing: true
+        hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onPressed: (mouse) => bar.dragStarted(bar.fractionAt(mouse.x))
-        onPositionChanged: (mouse) => { if (pressed) bar.dragMoved(bar.fractionAt(mouse.x)) }
-        onReleased: (mouse) => bar.dragEnded(bar.fractionAt(mouse.x))
-        onCanceled: bar.dragEnded(bar.value)
+        onPositionChanged: (mouse) => {
+            if (pressed)
+                bar.dragMoved(bar.fractionAt(mouse.x))
+            bar.hoverMoved(bar.fractionAt(mouse.x))
+        }
+        onReleased: (mouse) => {
+            bar.dragEnded(bar.fractionAt(mouse.x))
+            if (!containsMouse)
+                bar.hoverEnded()
+        }
+        onExited: if (!pressed) bar.hoverEnded()
+        onCanceled: {
+            bar.dragEnded(bar.value)
+            bar.hoverEnded()
+        }
     }
 }
