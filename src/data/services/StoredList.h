@@ -20,6 +20,16 @@ inline QString key(const char* prefix, const std::optional<QString>& profileId) 
     return key;
 }
 
+// Stored text as JSON; nullopt when it is not JSON.
+inline std::optional<boost::json::value> parse(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    boost::system::error_code ec;
+    boost::json::value parsed = boost::json::parse(boost::json::string_view(bytes.constData(), size_t(bytes.size())), ec);
+    if (ec)
+        return std::nullopt;
+    return parsed;
+}
+
 // A stored JSON array of records. Absent or empty text is an empty list; anything that cannot
 // be read as a whole (bad JSON, not an array, one unreadable element) is nullopt.
 template <typename Record>
@@ -27,14 +37,11 @@ std::optional<QList<Record>> decode(const std::optional<QString>& stored) {
     QList<Record> items;
     if (!stored || stored->isEmpty())
         return items;
-    const QByteArray bytes = stored->toUtf8();
-    boost::system::error_code ec;
-    const boost::json::value parsed =
-        boost::json::parse(boost::json::string_view(bytes.constData(), size_t(bytes.size())), ec);
-    if (ec || !parsed.is_array())
+    const std::optional<boost::json::value> parsed = parse(*stored);
+    if (!parsed || !parsed->is_array())
         return std::nullopt;
     try {
-        for (const boost::json::value& element : parsed.as_array()) {
+        for (const boost::json::value& element : parsed->as_array()) {
             if (!element.is_object())
                 return std::nullopt;
             items.append(Record::fromJson(element.as_object()));

@@ -13,13 +13,10 @@ TrackLanguageChoice TrackLanguageChoice::fromText(const std::optional<QString>& 
     TrackLanguageChoice choice;
     if (!text || text->isEmpty())
         return choice;
-    const QByteArray bytes = text->toUtf8();
-    boost::system::error_code ec;
-    const boost::json::value parsed =
-        boost::json::parse(boost::json::string_view(bytes.constData(), size_t(bytes.size())), ec);
-    if (ec || !parsed.is_object())
+    const std::optional<boost::json::value> parsed = storedlist::parse(*text);
+    if (!parsed || !parsed->is_object())
         return choice;
-    const boost::json::object& o = parsed.as_object();
+    const boost::json::object& o = parsed->as_object();
     choice.audioLanguage = jsontext::optText(o, "audio").value_or(QString());
     choice.subtitleLanguage = jsontext::optText(o, "subtitle").value_or(QString());
     choice.subtitlesOff = jsontext::isTrue(o, "subtitlesOff");
