@@ -96,7 +96,9 @@ private Q_SLOTS:
         for (double fraction : {0.1, 0.45, 0.8}) {
             hover(fraction);
             QTRY_VERIFY(s->previewShown());
-            QCOMPARE(s->previewTimeText(), PlayerControls::_formatDuration(qint64(fraction * double(s->duration()))));
+            // The pointer lands on a whole pixel: the fraction is the one under it.
+            QVERIFY(qAbs(s->previewFraction() - fraction) < 0.01);
+            QCOMPARE(s->previewTimeText(), PlayerControls::_formatDuration(qint64(s->previewFraction() * double(s->duration()))));
             QTRY_VERIFY_WITH_TIMEOUT(s->previewHasPicture() && !shownPicture().isNull(), 15000);
             QVERIFY(m_h->findVisible(QStringLiteral("seekPreviewFrame")));
             pictures << shownPicture();
@@ -128,14 +130,15 @@ private Q_SLOTS:
         for (int i = 0; i <= 10; ++i)
             hover(0.05 + 0.09 * i);
         QTRY_VERIFY_WITH_TIMEOUT(s->previewHasPicture(), 15000);
-        QCOMPARE(s->previewBucket(), SeekPreviewer::bucketOf(qint64(0.95 * double(s->duration()))));
+        QVERIFY(qAbs(s->previewFraction() - 0.95) < 0.01);
+        QCOMPARE(s->previewBucket(), SeekPreviewer::bucketOf(qint64(s->previewFraction() * double(s->duration()))));
         QVERIFY2(s->previewer()->picturesTaken() < 6, qPrintable(QString::number(s->previewer()->picturesTaken())));
 
         const int taken = s->previewer()->picturesTaken();
         Q_EMIT s->player()->bufferingChanged(true);
         QTRY_VERIFY(s->isBuffering());
         hover(0.3);
-        QTRY_VERIFY(s->previewShown() && s->previewBucket() == SeekPreviewer::bucketOf(qint64(0.3 * double(s->duration()))));
+        QTRY_VERIFY(s->previewShown() && qAbs(s->previewFraction() - 0.3) < 0.01);
         // What is already on its way ends; nothing new starts: the wish waits.
         QTRY_VERIFY_WITH_TIMEOUT(!s->previewer()->isAsking(), 15000);
         QCOMPARE(s->previewer()->waitingBucket(), std::optional<int>(s->previewBucket()));

@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "presentation/views/CardMetrics.h"
+#include "presentation/views/GridRevealer.h"
 #include "presentation/views/ShelfLayout.h"
 #include "presentation/views/ShelfScroller.h"
 
@@ -419,6 +420,24 @@ private Q_SLOTS:
         QFETCH(qreal, offset);
         QFETCH(qreal, itemX);
         QTEST(ShelfScroller::revealOffset(offset, 1000, itemX, 170, 24, 2000), "expected");
+    }
+
+    // The grid's vertical counterpart: a 600-high view whose content starts at -80 (a header
+    // above the first row) and can scroll to 1400; 263-high cells.
+    void gridReveal_data() {
+        QTest::addColumn<qreal>("contentY");
+        QTest::addColumn<qreal>("itemY");
+        QTest::addColumn<qreal>("expected");
+        QTest::newRow("in view") << 0.0 << 100.0 << 0.0;
+        QTest::newRow("below the bottom edge") << 0.0 << 500.0 << 187.0;
+        QTest::newRow("above the top edge") << 700.0 << 600.0 << 576.0;
+        QTest::newRow("the header, up to the content's start") << 300.0 << -80.0 << -80.0;
+        QTest::newRow("the last row, not past the end") << 0.0 << 1750.0 << 1400.0;
+    }
+    void gridReveal() {
+        QFETCH(qreal, contentY);
+        QFETCH(qreal, itemY);
+        QTEST(GridRevealer::revealedContentY(contentY, 600, itemY, 263, 24, -80, 1400), "expected");
     }
 };
 

@@ -69,6 +69,8 @@ private Q_SLOTS:
         QTest::newRow("other word") << QByteArrayList{"quit!\n"} << false;
         QTest::newRow("long text") << QByteArrayList{QByteArray(4096, 'x') + "raise\n"} << false;
         QTest::newRow("request and more") << QByteArrayList{"raise\nraise\n"} << false;
+        // Acted on before its end of line, the first piece would raise.
+        QTest::newRow("request word, then more") << QByteArrayList{"raise", "x\n"} << false;
     }
     void peerMessages() {
         QFETCH(QByteArrayList, pieces);
@@ -82,7 +84,8 @@ private Q_SLOTS:
         for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
             peer.write(pieces[i]);
             QVERIFY(peer.waitForBytesWritten(2000));
-            QTest::qWait(20);
+            // The piece is read before the next one is sent.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QCOMPARE(raised.count(), 0);
         }
         peer.write(pieces.last());

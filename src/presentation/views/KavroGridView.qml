@@ -18,40 +18,8 @@ GridView {
     // Space kept between a revealed item and the grid's edge.
     property real revealMargin: 24
 
-    function reveal(item) {
-        const top = item.y - contentY
-        const bottom = top + item.height
-        let target = contentY
-        if (top < revealMargin)
-            target = item.y - revealMargin
-        else if (bottom > height - revealMargin)
-            target = item.y + item.height - height + revealMargin
-        const first = originY - topMargin
-        const last = Math.max(first, originY + contentHeight + bottomMargin - height)
-        target = Math.max(first, Math.min(target, last))
-        if (Math.abs(target - contentY) < 0.5)
-            return
-        revealAnimation.to = target
-        revealAnimation.restart()
-    }
-
-    NumberAnimation {
-        id: revealAnimation
-        target: grid
-        property: "contentY"
-        duration: 250
-        easing.type: Easing.OutCubic
-    }
-
-    Connections {
-        target: grid.Window.window
-        function onActiveFocusItemChanged() {
-            // The focused item's ancestor that sits directly in the grid's content: its cell.
-            let item = grid.Window.activeFocusItem
-            while (item && item.parent !== grid.contentItem)
-                item = item.parent
-            if (item && !grid.moving)
-                grid.reveal(item)
-        }
+    GridRevealer {
+        view: grid
+        margin: grid.revealMargin
     }
 }
