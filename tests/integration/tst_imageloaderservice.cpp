@@ -249,6 +249,8 @@ private Q_SLOTS:
         const QString url = m_pictures->url(QStringLiteral("disk.JPEG"));
         const QByteArray bytes = load(*loader, url);
         QVERIFY(!bytes.isEmpty());
+        // The file is written off the interface thread, after the picture was handed out.
+        QTRY_COMPARE(loader->pendingDiskWrites(), 0);
 
         const QFileInfo folder(cacheDir());
         QVERIFY(folder.isDir());
@@ -265,6 +267,23 @@ private Q_SLOTS:
         QCOMPARE(load(*next, url), bytes);
         QCOMPARE(m_pictures->server.requestCount(), 1);
         QVERIFY(next->memoryContains(url));
+    }
+
+    // A loader that goes while its files are being written leaves each file whole.
+    void closingLoaderFinishesItsFiles() {
+        auto loader = makeLoader();
+        QStringList urls;
+        for (const char* name : {"a.png", "b.jpg", "c.webp"})
+            urls << m_pictures->url(QString::fromLatin1(name));
+        QList<QByteArray> bytes;
+        for (const QString& url : urls)
+            bytes << load(*loader, url);
+        loader.reset();
+        for (int i = 0; i < urls.size(); ++i) {
+            QFile file(cacheDir() + u'/' + ImageLoaderService::_urlToFilename(urls[i]));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes[i]);
+        }
     }
 
     void emptyDiskFileIsIgnored() {
@@ -405,6 +424,7 @@ private Q_SLOTS:
         QCOMPARE(ImageLoaderService::defaultDiskCacheDir(), expected);
         ImageLoaderService loader(ImageLoaderService::Options{.network = m_network.get()});
         QVERIFY(!load(loader, m_pictures->url(QStringLiteral("default.png"))).isEmpty());
+        QTRY_COMPARE(loader.pendingDiskWrites(), 0);
         if (saved.isNull())
             qunsetenv("TMPDIR");
         else

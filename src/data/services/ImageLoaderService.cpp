@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include <QCoroNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cstring>
@@ -115,6 +117,8 @@ ImageLoaderService::ImageLoaderService(QObject* parent) : ImageLoaderService(Opt
 ImageLoaderService::ImageLoaderService(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)) {
     m_network = m_options.network ? m_options.network : new QNetworkAccessManager(this);
+    // One writer: files are written in the order the pictures came.
+    m_diskWriter.setMaxThreadCount(1);
     if (m_options.memoryCacheEntries < 1)
         m_options.memoryCacheEntries = 1;
     if (m_options.maxActiveDownloads < 1)
@@ -123,6 +127,8 @@ ImageLoaderService::ImageLoaderService(Options options, QObject* parent)
 
 ImageLoaderService::~ImageLoaderService() {
     *m_alive = false;
+    // Files on their way are finished (each is whole or absent either way).
+    m_diskWriter.waitForDone();
     // Each aborted download finishes at once and hands "no picture" to its waiters.
     const auto replies = m_replies;
     for (QNetworkReply* reply : replies)
@@ -319,14 +325,8 @@ QCoro::Task<void> ImageLoaderService::_downloadTask(std::shared_ptr<_ImageTask> 
 
     if (!result.isEmpty()) {
         _putInMemory(task->url, result);
-        if (_diskCacheDir) {
-            // Written whole or not at all, so a reader never sees half a picture.
-            QSaveFile file(diskFilePath(task->url));
-            if (file.open(QIODevice::WriteOnly) && file.write(result) == result.size())
-                file.commit();
-            else
-                file.cancelWriting();
-        }
+        if (_diskCacheDir)
+            _writeToDisk(diskFilePath(task->url), result);
     } else {
         result = QByteArray();
     }
@@ -337,6 +337,25 @@ QCoro::Task<void> ImageLoaderService::_downloadTask(std::shared_ptr<_ImageTask> 
     completeAll(task->waiters, result);
     if (*alive)
         _drainQueue();
+}
+
+void ImageLoaderService::_writeToDisk(const QString& path, const QByteArray& bytes) {
+    // Off the interface thread: the sync to disk can take long on a slow disk, and nobody waits
+    // for it (the picture is in memory already). Written whole or not at all, so a reader never
+    // sees half a picture.
+    ++m_pendingDiskWrites;
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+        --m_pendingDiskWrites;
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(&m_diskWriter, [path, bytes] {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+            file.commit();
+        else
+            file.cancelWriting();
+    }));
 }
 
 QString ImageLoaderService::_urlToFilename(const QString& url) {

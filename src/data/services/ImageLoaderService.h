@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <QCoroTask>
 
@@ -67,6 +68,8 @@ public:
     QStringList memoryCacheUrls() const;  // oldest first
     std::optional<QString> diskCacheDir() const { return _diskCacheDir; }
     QString diskFilePath(const QString& url) const;  // empty when there is no disk cache
+    // Downloaded pictures still being written to disk (off the interface thread).
+    int pendingDiskWrites() const { return m_pendingDiskWrites; }
 
 private:
     struct PendingResult;
@@ -74,6 +77,7 @@ private:
 
     bool _ensureDiskInit();
     void _putInMemory(const QString& url, const QByteArray& bytes);
+    void _writeToDisk(const QString& path, const QByteArray& bytes);
     void _drainQueue();
     QCoro::Task<void> _downloadTask(std::shared_ptr<_ImageTask> task);
     void attachWaiter(const std::shared_ptr<_ImageTask>& task, const std::shared_ptr<PendingResult>& pending,
@@ -93,6 +97,8 @@ private:
     std::optional<QString> _diskCacheDir;
     bool _diskInitStarted = false;
 
+    QThreadPool m_diskWriter;
+    int m_pendingDiskWrites = 0;
     QSet<QNetworkReply*> m_replies;  // downloads in flight, aborted on destruction
     // Downloads hold a copy; false once the loader is gone, so they stop touching it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
