@@ -4,6 +4,8 @@
 #include "presentation/screens/player/PlayerProgress.h"
 #include "presentation/screens/player/PlayerScreenState.h"
 
+#include <QTimer>
+
 using namespace kavro;
 namespace Progress = kavro::PlayerProgress;
 
@@ -268,7 +270,13 @@ private Q_SLOTS:
         auto s = page(f);
         s->start();
         play(*s, kEpisode, 20'000);
-        QTest::qWait(4500);  // a whole saving period while paused
+        // Paused, no saving period runs: the page's save timer stands still, nothing is stored.
+        QTimer* saver = nullptr;
+        for (QTimer* t : s->findChildren<QTimer*>())
+            if (std::chrono::milliseconds(t->interval()) == PlayerProgress::kSaveInterval)
+                saver = t;
+        QVERIFY(saver);
+        QVERIFY(!saver->isActive());
         QCOMPARE(stored(f).size(), 0);
         QVERIFY(s->close());
         QTRY_COMPARE(stored(f).size(), 1);
@@ -322,9 +330,14 @@ private Q_SLOTS:
         s->retry();
         QCOMPARE(s->resumePositionMillis(), 31'000);
         QVERIFY(s->close());
-        QTest::qWait(100);
-        QCOMPARE(stored(f).size(), 1);
-        QCOMPARE(stored(f).first().positionMillis, 30'000);
+        // Changes apply in order: once a later one is stored, a save the page made would be too.
+        QVERIFY(ScreenFixture::finish(f.history().saveProgress(
+            QStringLiteral("mov-9"), QStringLiteral("Otra"), QStringLiteral("movie"), std::nullopt, std::nullopt,
+            std::nullopt, QStringLiteral("https://cdn.kavro.invalid/mov-9"), 10'000, kEpisode, {})));
+        const QList<WatchHistoryItem> items = stored(f);
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.last().rawUrl, kReference);
+        QCOMPARE(items.last().positionMillis, 30'000);
     }
 
     // The card counts down over the last 20 s; the jump comes once, one second before the end.
