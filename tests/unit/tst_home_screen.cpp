@@ -87,6 +87,8 @@ public:
     bool failNextLoad = false;
     bool holdUserShelves = false;
     int userShelfReads = 0;
+    // Section fetches whose answers have all arrived (the load applies or drops them right after).
+    int sectionsFetched = 0;
     Gate gate;
 
 protected:
@@ -94,6 +96,7 @@ protected:
         const bool fail = std::exchange(failNextLoad, false);
         auto base = HomeScreenState::_fetchSections(kids, signedIn);
         HomeSections sections = co_await base;
+        ++sectionsFetched;
         if (fail)
             throw std::runtime_error("sin conexión");
         co_return sections;
@@ -438,8 +441,11 @@ private Q_SLOTS:
         // Both of the profile change's loads (at once, and after the syncs) ask for kids titles.
         QTRY_COMPARE(h.catalog.countAsked(kids), 2);
         if (olderFirst) {
+            const int fetched = h.state.sectionsFetched;
             QVERIFY(h.catalog.release(adult));
-            QTest::qWait(50);  // nothing to wait for: the answer must change nothing
+            // The older load has its answers: they change nothing.
+            QTRY_COMPARE(h.state.sectionsFetched, fetched + 1);
+            QCoreApplication::processEvents();
             QVERIFY(h.state.isLoading());
         }
         QVERIFY(h.catalog.release(kids));
