@@ -94,9 +94,12 @@ public:
 protected:
     QCoro::Task<HomeSections> _fetchSections(bool kids, bool signedIn) override {
         const bool fail = std::exchange(failNextLoad, false);
+        QPointer<TestHome> self(this);
         auto base = HomeScreenState::_fetchSections(kids, signedIn);
         HomeSections sections = co_await base;
-        ++sectionsFetched;
+        // A late answer may come after the test's page is gone.
+        if (self)
+            ++self->sectionsFetched;
         if (fail)
             throw std::runtime_error("sin conexión");
         co_return sections;
