@@ -153,6 +153,7 @@ private Q_SLOTS:
                 unanimated << m.id;
         QVERIFY2(!unanimated.isEmpty(), "the demo offers kids titles that are not animated");
 
+        const int catalogAsked = m_server.requestCount(QStringLiteral("GET /api/contents "));
         QVERIFY(ScreenFixture::finish(m_f->profiles().setActiveProfile(*kids)));
         QTRY_VERIFY(s->isLoading());
         QTRY_VERIFY(!s->isLoading());
@@ -167,8 +168,8 @@ private Q_SLOTS:
         QCOMPARE(heading(QStringLiteral("homeAnimeShelf")), QStringLiteral("Anime"));
         if (shelf(QStringLiteral("homeForYouShelf")))
             QCOMPARE(heading(QStringLiteral("homeForYouShelf")), QStringLiteral("Para Ti (Animación)"));
-        // The reload after the syncs keeps it so.
-        QTest::qWait(300);
+        // The reload after the syncs (the change's second load: three kinds each) keeps it so.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount(QStringLiteral("GET /api/contents ")) >= catalogAsked + 6, 15000);
         QTRY_VERIFY(!s->isLoading());
         QVERIFY(allAnimated(s->movies()));
         shootSizes(QStringLiteral("home-kids"));

@@ -712,8 +712,11 @@ private Q_SLOTS:
         h.state.start();
         QTRY_COMPARE(h.f.server().heldCount(), 1);
         h.state.close();
+        const int fetched = h.state.sectionsFetched;
         QVERIFY(h.catalog.release(QStringLiteral("contents type=movie genre= page=1 kids=0")));
-        QTest::qWait(50);
+        // The answers have all arrived: the closed page took none of them.
+        QTRY_COMPARE(h.state.sectionsFetched, fetched + 1);
+        QCoreApplication::processEvents();
         QVERIFY(h.state.movies()->isEmpty());
     }
 };
