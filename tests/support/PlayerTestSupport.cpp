@@ -214,6 +214,9 @@ MemoryUse MemoryUse::now() {
 #else
     const struct mallinfo2 info = mallinfo2();
     m.heapKiB = static_cast<long long>((info.uordblks + info.hblkhd) / 1024);
+    // Freed memory that malloc keeps in its per-thread arenas (libmpv starts threads for every
+    // core, so on a machine with many cores there are many) is not in use: hand it back first.
+    malloc_trim(0);
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+)"));
