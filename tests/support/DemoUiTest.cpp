@@ -11,6 +11,7 @@
 #include "ScreenFixture.h"
 #include "UiHarness.h"
 
+#include "app/Navigator.h"
 #include "core/constants/ApiConstants.h"
 #include "platform/player/MpvPlayer.h"
 #include "platform/player/VideoSurface.h"
@@ -39,6 +40,20 @@ void finish(std::unique_ptr<UiHarness>& h, std::unique_ptr<ScreenFixture>& f, De
     }
     DemoStreams::setFaults(server, {});
     f.reset();
+}
+
+bool signIn(ScreenFixture& f, const DevServerProcess& server, DevServerProcess::DemoUser user) {
+    return ScreenFixture::await(f.api().saveToken(server.demoToken(user))).value_or(false);
+}
+
+kavro::PlayerScreenState* pushPlayer(UiHarness& h, const QVariantMap& properties) {
+    if (!h.root() && !h.loadApp())
+        return nullptr;
+    QQuickItem* before = h.findVisible(QStringLiteral("playerScreen"));
+    kavro::Navigator::instance()->pushPage(kavro::Navigator::Page::Player, properties);
+    QQuickItem* page = nullptr;
+    UiHarness::waitFor([&] { return (page = h.findVisible(QStringLiteral("playerScreen"))) && page != before; });
+    return page && page != before ? page->property("screenState").value<kavro::PlayerScreenState*>() : nullptr;
 }
 
 bool approveSignIn(const DevServerProcess& server, const QString& kind, const QString& id, const QString& user) {

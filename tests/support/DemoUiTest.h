@@ -4,12 +4,17 @@
 
 #include <QString>
 #include <QTest>
+#include <QVariantMap>
 
 #include <memory>
 
-class DevServerProcess;
+#include "DevServerProcess.h"
+
 class ScreenFixture;
 class UiHarness;
+namespace kavro {
+class PlayerScreenState;
+}
 
 namespace DemoUiTest {
 
@@ -21,6 +26,13 @@ QString start(DevServerProcess& server);
 // fixture, in that order, so that no page outlives its services.
 void finish(std::unique_ptr<UiHarness>& h, std::unique_ptr<ScreenFixture>& f, DevServerProcess& server,
             const QString& pageName);
+
+// The fixture's client holds the demo user's token; true when stored.
+bool signIn(ScreenFixture& f, const DevServerProcess& server, DevServerProcess::DemoUser user);
+
+// Pushes the player page with `properties` (the app loaded first if need be) and returns the
+// state of the page that then shows, a new one; null when none does.
+kavro::PlayerScreenState* pushPlayer(UiHarness& h, const QVariantMap& properties);
 
 // Approves a pending sign-in on the service's /dev page as a person would in a browser: `kind`
 // "qr" or "code", `id` the QR session or the TV code, `user` the demo account ("regular", "vip",

@@ -53,7 +53,7 @@ class PlayerPipUiTest : public QObject {
     PlayerScreenState* play() {
         m_f = std::make_unique<ScreenFixture>();
         m_f->pointAt(m_server.baseUrlString());
-        if (!ScreenFixture::await(m_f->api().saveToken(m_server.demoToken(DevServerProcess::DemoUser::Vip))).value_or(false))
+        if (!DemoUiTest::signIn(*m_f, m_server, DevServerProcess::DemoUser::Vip))
             return nullptr;
         m_h = std::make_unique<UiHarness>();
         WindowManager& manager = *WindowManager::instance();
@@ -62,16 +62,13 @@ class PlayerPipUiTest : public QObject {
         m_host = PipWindowHost::install(&m_h->view(), ApiConstants::pipChannelName(), &m_h->view());
         if (!m_host || !m_h->loadApp())
             return nullptr;
-        Navigator::instance()->pushPage(Navigator::Page::Player,
+        PlayerScreenState* s = DemoUiTest::pushPlayer(*m_h,
                                         {{QStringLiteral("services"), QVariant::fromValue(m_f->services())},
                                          {QStringLiteral("title"), QStringLiteral("El Último Faro")},
                                          {QStringLiteral("detailLine"), QStringLiteral("PELÍCULA • 2021")},
                                          {QStringLiteral("streamUrl"), kMoviePart},
                                          {QStringLiteral("mediaId"), QStringLiteral("mov-001")},
                                          {QStringLiteral("mediaType"), QStringLiteral("movie")}});
-        QQuickItem* page = nullptr;
-        UiHarness::waitFor([&] { return (page = m_h->findVisible(QStringLiteral("playerScreen"))) != nullptr; });
-        auto* s = page ? page->property("screenState").value<PlayerScreenState*>() : nullptr;
         if (!s || !m_h->stackSettled() || !DemoUiTest::framesRise(*m_h, m_server).isEmpty() ||
             !UiHarness::waitFor([&] { return s->videoWidth() == kClip.width() && s->videoHeight() == kClip.height(); }))
             return nullptr;

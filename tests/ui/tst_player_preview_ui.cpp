@@ -23,17 +23,12 @@ class PlayerPreviewUiTest : public QObject {
     int resolutions() const { return m_server.requestCount(QStringLiteral("GET /api/stream ")); }
 
     PlayerScreenState* open(const QString& reference) {
-        if (!m_h->root())
-            m_h->loadApp();
-        Navigator::instance()->pushPage(Navigator::Page::Player,
+        PlayerScreenState* s = DemoUiTest::pushPlayer(*m_h,
                                         {{QStringLiteral("services"), QVariant::fromValue(m_f->services())},
                                          {QStringLiteral("title"), QStringLiteral("Demo")},
                                          {QStringLiteral("streamUrl"), reference},
                                          {QStringLiteral("mediaId"), QStringLiteral("demo")},
                                          {QStringLiteral("mediaType"), QStringLiteral("movie")}});
-        QQuickItem* page = nullptr;
-        UiHarness::waitFor([&] { return (page = m_h->findVisible(QStringLiteral("playerScreen"))) != nullptr; });
-        auto* s = page ? page->property("screenState").value<PlayerScreenState*>() : nullptr;
         if (!s || !UiHarness::waitFor([&] { return s->isPlaying() && s->duration() > 0; }, 30000) || !m_h->stackSettled())
             return nullptr;
         return s;
@@ -67,7 +62,7 @@ private Q_SLOTS:
         m_f = std::make_unique<ScreenFixture>();
         m_f->pointAt(m_server.baseUrlString());
         m_h = std::make_unique<UiHarness>();
-        QVERIFY(ScreenFixture::await(m_f->api().saveToken(m_server.demoToken(DevServerProcess::DemoUser::Vip))).value_or(false));
+        QVERIFY(DemoUiTest::signIn(*m_f, m_server, DevServerProcess::DemoUser::Vip));
         PlayerScreenState::setHideControlsDelay(std::chrono::minutes(5));
     }
 

@@ -37,7 +37,7 @@ class PlayerProgressUiTest : public QObject {
     // Signed in as the VIP demo user with its first profile active.
     QString prepare(ScreenFixture& f) {
         f.pointAt(m_server.baseUrlString());
-        if (!ScreenFixture::await(f.api().saveToken(m_server.demoToken(DevServerProcess::DemoUser::Vip))).value_or(false))
+        if (!DemoUiTest::signIn(f, m_server, DevServerProcess::DemoUser::Vip))
             return {};
         const auto profiles = ScreenFixture::await(f.profiles().loadProfiles());
         if (!profiles || profiles->isEmpty() || !ScreenFixture::finish(f.profiles().setActiveProfile(profiles->first())))
@@ -61,16 +61,7 @@ class PlayerProgressUiTest : public QObject {
     }
 
     PlayerScreenState* push(const QString& detailLine, const PageAction& next = {}) {
-        if (!m_h->root())
-            m_h->loadApp();
-        QQuickItem* top = m_h->findVisible(QStringLiteral("playerScreen"));
-        Navigator::instance()->pushPage(Navigator::Page::Player, pageProperties(detailLine, next));
-        QQuickItem* page = nullptr;
-        UiHarness::waitFor([&] {
-            page = m_h->findVisible(QStringLiteral("playerScreen"));
-            return page && page != top;
-        });
-        return page ? page->property("screenState").value<PlayerScreenState*>() : nullptr;
+        return DemoUiTest::pushPlayer(*m_h, pageProperties(detailLine, next));
     }
 
     // Plays from the start, then seeks to `at` (below 0: that far before the end) and waits for

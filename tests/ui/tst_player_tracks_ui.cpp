@@ -30,19 +30,13 @@ class PlayerTracksUiTest : public QObject {
 
     // Opens the clip and waits for libmpv's track lists; null when they do not come.
     PlayerScreenState* open() {
-        if (!m_h->root())
-            m_h->loadApp();
-        QQuickItem* before = m_h->findVisible(QStringLiteral("playerScreen"));
-        Navigator::instance()->pushPage(Navigator::Page::Player,
+        PlayerScreenState* s = DemoUiTest::pushPlayer(*m_h,
                                         {{QStringLiteral("services"), QVariant::fromValue(m_f->services())},
                                          {QStringLiteral("title"), QStringLiteral("Calle Sin Salida")},
                                          {QStringLiteral("detailLine"), QStringLiteral("La mudanza")},
                                          {QStringLiteral("streamUrl"), kMatroskaPart},
                                          {QStringLiteral("mediaId"), QStringLiteral("ser-01-t1")},
                                          {QStringLiteral("mediaType"), QStringLiteral("series")}});
-        QQuickItem* page = nullptr;
-        UiHarness::waitFor([&] { return (page = m_h->findVisible(QStringLiteral("playerScreen"))) && page != before; });
-        auto* s = page ? page->property("screenState").value<PlayerScreenState*>() : nullptr;
         if (!s || !UiHarness::waitFor([&] {
                 return s->audioTracks().size() == 6 && s->subtitleTracks().size() == 5 &&
                        playing(s->audioTracks()) != PlayerTrack::noId();
@@ -102,7 +96,7 @@ private Q_SLOTS:
         m_f = std::make_unique<ScreenFixture>();
         m_f->pointAt(m_server.baseUrlString());
         m_h = std::make_unique<UiHarness>();
-        QVERIFY(ScreenFixture::await(m_f->api().saveToken(m_server.demoToken(DevServerProcess::DemoUser::Regular))).value_or(false));
+        QVERIFY(DemoUiTest::signIn(*m_f, m_server, DevServerProcess::DemoUser::Regular));
         QVERIFY(ScreenFixture::await(m_f->profiles().loadProfiles()).has_value());
     }
 

@@ -39,9 +39,7 @@ class PlayerUiTest : public QObject {
 
     int resolutions() const { return m_server.requestCount(QStringLiteral("GET /api/stream ")); }
 
-    bool signIn(ScreenFixture& f, DevServerProcess::DemoUser user) {
-        return ScreenFixture::await(f.api().saveToken(m_server.demoToken(user))).value_or(false);
-    }
+    bool signIn(ScreenFixture& f, DevServerProcess::DemoUser user) { return DemoUiTest::signIn(f, m_server, user); }
 
     // The fixture on the demo service, signed in, with the service's faults set (or cleared).
     bool prepare(ScreenFixture& f, std::optional<DevServerProcess::DemoUser> user, const QByteArray& faults = {}) {
@@ -50,10 +48,7 @@ class PlayerUiTest : public QObject {
     }
 
     PlayerScreenState* push(UiHarness& h, ScreenFixture& f, const QString& reference = kMoviePart) {
-        if (!h.root())
-            h.loadApp();
-        Navigator::instance()->pushPage(Navigator::Page::Player,
-                                        {{QStringLiteral("services"), QVariant::fromValue(f.services())},
+        return DemoUiTest::pushPlayer(h, {{QStringLiteral("services"), QVariant::fromValue(f.services())},
                                          {QStringLiteral("title"), QStringLiteral("El Último Faro")},
                                          {QStringLiteral("detailLine"), QStringLiteral("PELÍCULA • 2021")},
                                          {QStringLiteral("streamUrl"), reference},
@@ -61,9 +56,6 @@ class PlayerUiTest : public QObject {
                                           m_server.baseUrlString() + QStringLiteral("/media/banners/mov-001.jpg")},
                                          {QStringLiteral("mediaId"), QStringLiteral("mov-001")},
                                          {QStringLiteral("mediaType"), QStringLiteral("movie")}});
-        QQuickItem* page = nullptr;
-        UiHarness::waitFor([&] { return (page = h.findVisible(QStringLiteral("playerScreen"))) != nullptr; });
-        return page ? page->property("screenState").value<PlayerScreenState*>() : nullptr;
     }
 
     bool settled(UiHarness& h) { return h.stackSettled(); }
