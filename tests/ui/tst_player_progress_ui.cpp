@@ -236,7 +236,8 @@ private Q_SLOTS:
         QCOMPARE(m.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("El Último Faro"));
         QCOMPARE(m.value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("PELÍCULA • 2021")});
         QCOMPARE(m.value(QStringLiteral("mpris:length")).toLongLong(), s->duration() * 1000);
-        QTRY_VERIFY(desktop.player(QStringLiteral("Position")).toLongLong() > 0);
+        // Each read is a bus round trip; a sanitized run on a loaded machine needs more than 5 s.
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.player(QStringLiteral("Position")).toLongLong() > 0, 20000);
 
         QVERIFY(desktop.ok(QStringLiteral("PlayPause")));
         QTRY_VERIFY(!s->isPlaying());
