@@ -6,7 +6,9 @@ import Kavro
 Rectangle {
     id: root
     objectName: "kavroApp"
-    color: AppleTvTheme.darkTheme.scaffoldBackground
+    // Nothing to paint under a settled page that paints all of itself.
+    color: !stack.busy && stack.currentItem && stack.currentItem.contentOpaque ? "transparent"
+                                                                             : AppleTvTheme.darkTheme.scaffoldBackground
     focus: true
 
     StackView {

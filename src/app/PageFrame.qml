@@ -10,6 +10,7 @@ AppWindowFrame {
     property int navigatorPageId: -1
     property var pageProperties: ({})
     readonly property Item page: loader.item
+    contentOpaque: page !== null && page.opaque === true
 
     Loader {
         id: loader

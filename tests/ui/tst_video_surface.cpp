@@ -188,6 +188,49 @@ private Q_SLOTS:
         player->dispose();
     }
 
+    // Filling the window, libmpv draws straight into it (no picture of its own to copy); a
+    // capture of part of the surface still shows the picture; both ways agree on which side is up.
+    void fillingTheWindowDrawsStraightIntoIt() {
+        auto player = newPlayer();
+        UiHarness ui;
+        QVERIFY(ui.loadComponent(QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/VideoSurfaceFullScene.qml")),
+                                 {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
+        auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
+        auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && surface->renderedFrameCount() > 5, 20000);
+        player->pause();
+        QTRY_VERIFY(!player->isPlaying());
+
+        // With the capture shown the window draws the shared picture; without it, straight.
+        QQuickItem* capture = ui.find(QStringLiteral("capture"));
+        QImage withCapture;
+        UiHarness::waitFor([&] {
+            withCapture = ui.grab();
+            return litShare(withCapture, QRect(0, 0, 320, 30)) > 0.2;
+        }, 10000);
+        QVERIFY2(litShare(withCapture, QRect(0, 0, 320, 30)) > 0.2, "the capture shows no picture");
+        capture->setVisible(false);
+        const int direct = surface->directRenderCount();
+        QImage straight;
+        UiHarness::waitFor([&] {
+            straight = ui.grab();
+            return surface->directRenderCount() > direct;
+        }, 10000);
+        QVERIFY(surface->directRenderCount() > direct);
+        ui.screenshot(QStringLiteral("video-surface-window"));
+
+        // Upright: the clip's white caption is in the top rows, as through the texture.
+        const QRect top(0, 0, straight.width(), straight.height() / 6);
+        const QRect bottom(0, straight.height() - straight.height() / 6, straight.width(), straight.height() / 6);
+        QVERIFY2(whiteCount(straight, top) > 100 && whiteCount(straight, bottom) < whiteCount(straight, top) / 4,
+                 qPrintable(QStringLiteral("%1 %2").arg(whiteCount(straight, top)).arg(whiteCount(straight, bottom))));
+        // The same picture either way, away from the capture's corner.
+        const QRect middle(straight.width() / 4, straight.height() / 4, straight.width() / 2, straight.height() / 2);
+        QVERIFY(qAbs(litShare(straight, middle) - litShare(withCapture, middle)) < 0.05);
+        player->dispose();
+        QVERIFY(QCoro::waitFor(std::move(opened)).ok);
+    }
+
     void fullScreenOfTheWindow() {
         auto player = newPlayer();
         UiHarness ui;

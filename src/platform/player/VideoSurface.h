@@ -1,20 +1,21 @@
 #pragma once
 
 #include "MpvPlayer.h"
+#include "VideoRenderNode.h"
 
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQuickFramebufferObject>
+#include <QQuickItem>
 
 #include <atomic>
 #include <memory>
 
 namespace kavro {
 
-// The picture of one MpvPlayer, drawn by libmpv's OpenGL render API into this item's
-// framebuffer on the render thread, with the player's subtitle line drawn over it.
-// One surface per player; see docs/player.md for the threading and tear-down order.
-class VideoSurface : public QQuickFramebufferObject {
+// The picture of one MpvPlayer, drawn by libmpv's OpenGL render API on the render thread
+// (straight into the window when the surface fills it), with the player's subtitle line drawn
+// over it. One surface per player; see docs/player.md for the threading and tear-down order.
+class VideoSurface : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kavro::MpvPlayer* player READ player WRITE setPlayer NOTIFY playerChanged)
@@ -43,11 +44,14 @@ public:
     bool isFullScreen() const;
 
     // Video frames drawn so far (any thread may read it).
-    int renderedFrameCount() const { return m_frames->load(); }
+    int renderedFrameCount() const { return m_counters->frames.load(); }
     // The same counter, for readers on the render thread that may outlive this item.
-    std::shared_ptr<const std::atomic<int>> renderedFrameCounter() const { return m_frames; }
-
-    Renderer* createRenderer() const override;
+    std::shared_ptr<const std::atomic<int>> renderedFrameCounter() const {
+        return {m_counters, &m_counters->frames};
+    }
+    // Renders libmpv made straight into the window (or layer) that showed the surface, without
+    // a picture of its own to copy.
+    int directRenderCount() const { return m_counters->direct.load(); }
 
 Q_SIGNALS:
     void playerChanged();
@@ -58,6 +62,8 @@ Q_SIGNALS:
 protected:
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
 
 private:
     void applyFit();
@@ -71,7 +77,7 @@ private:
     Fit m_fit = Contain;
     qreal m_subtitleScale = 1.0;
     QQuickItem* m_subtitleItem = nullptr;
-    std::shared_ptr<std::atomic<int>> m_frames = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<VideoRenderNode::Counters> m_counters = std::make_shared<VideoRenderNode::Counters>();
 };
 
 }  // namespace kavro

@@ -6,10 +6,19 @@ import Kavro
 Rectangle {
     id: frame
     objectName: "appWindowFrame"
-    color: "black"
+    // A child that paints every pixel of its area itself (the playing video) needs no black
+    // under it: on software GL every full-window layer under the picture costs a frame's work.
+    property bool contentOpaque: false
+    color: contentOpaque ? "transparent" : "black"
 
     default property alias child: content.data
     readonly property bool titleBarShown: !WindowFrameController.testRun && !WindowFrameController.isFullScreen
+
+    Rectangle {
+        anchors.fill: titleBar
+        visible: frame.contentOpaque && titleBar.active
+        color: "black"
+    }
 
     Loader {
         id: titleBar

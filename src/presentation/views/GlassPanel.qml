@@ -47,7 +47,8 @@ Item {
     Loader {
         id: ownBackdrop
         anchors.fill: parent
-        active: panel.backdrop === null && panel.source !== null
+        // A hidden panel keeps no capture: a live one would still redraw its source every frame.
+        active: panel.backdrop === null && panel.source !== null && panel.visible
         sourceComponent: GlassBackdrop {
             sourceItem: panel.source
             blurRadius: panel.blurRadius

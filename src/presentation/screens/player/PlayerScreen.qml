@@ -19,7 +19,9 @@ Rectangle {
     property pageAction nextEpisodeAction
     property pageAction previousEpisodeAction
     readonly property alias screenState: screenState
-    color: "black"
+    // The backdrop or the picture covers the whole page: the root paints nothing under them.
+    readonly property bool opaque: true
+    color: "transparent"
     focus: true
     Keys.onPressed: (event) => event.accepted = screenState.keyActions.handleKey(event.key, event.modifiers, event.isAutoRepeat)
 

@@ -1,0 +1,187 @@
+// CPU per played second of the player page as a user sees it (the app's window with its title
+// bar, 1280x720), with the controls hidden and with them shown, against the mpv command line on
+// the address the service resolved with the same network options. Rounds alternate the three;
+// medians. Needs a display with OpenGL (scripts/bench runs it in Xvfb).
+#include "DevServerProcess.h"
+#include "ScreenFixture.h"
+#include "UiHarness.h"
+
+#include "app/Navigator.h"
+#include "platform/player/VideoSurface.h"
+#include "presentation/screens/player/PlayerScreenState.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+Q_IMPORT_QML_PLUGIN(KavroPlugin)
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+using namespace kavro;
+
+namespace {
+
+constexpr int kRounds = 3;
+constexpr int kPlayedSeconds = 10;
+const QString kEpisodePart = QStringLiteral("https://cdn.kavro.invalid/ser-01-t1/parte-1");
+
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Window {
+    double cpuPerSecond = -1;
+    double framesPerSecond = -1;
+    double directShare = 0;  // renders straight into the window, per video frame
+    double swapsPerSecond = -1;
+};
+
+PlayerScreenState* pushPage(UiHarness& h, ScreenFixture& f) {
+    Navigator::instance()->pushPage(Navigator::Page::Player,
+                                    {{QStringLiteral("services"), QVariant::fromValue(f.services())},
+                                     {QStringLiteral("title"), QStringLiteral("Calle Sin Salida")},
+                                     {QStringLiteral("streamUrl"), kEpisodePart},
+                                     {QStringLiteral("mediaId"), QStringLiteral("ser-01-t1")},
+                                     {QStringLiteral("mediaType"), QStringLiteral("series")}});
+    QQuickItem* page = nullptr;
+    UiHarness::waitFor([&] { return (page = h.findVisible(QStringLiteral("playerScreen"))) != nullptr; });
+    auto* s = page ? page->property("screenState").value<PlayerScreenState*>() : nullptr;
+    if (!s || !UiHarness::waitFor([&] { return s->isPlaying() && s->position() > 2000; }, 30000))
+        return nullptr;
+    UiHarness::waitFor([&] { return h.stackSettled(); });
+    return s;
+}
+
+Window measure(UiHarness& h, PlayerScreenState* s, bool controls) {
+    auto* surface = qobject_cast<VideoSurface*>(h.findVisible(QStringLiteral("playerSurface")));
+    if (!surface)
+        return {};
+    if (s->controlsVisible() != controls)
+        s->_toggleControls();
+    // The controls' fade settles before the window starts.
+    QTest::qWait(600);
+    const qint64 startPosition = s->position();
+    const int startFrames = surface->renderedFrameCount();
+    const int startDirect = 0;
+    std::atomic<int> swaps{0};
+    const auto counting = QObject::connect(&h.view(), &QQuickWindow::frameSwapped, &h.view(), [&] { ++swaps; },
+                                           Qt::DirectConnection);
+    const double startCpu = cpuSeconds(RUSAGE_SELF);
+    UiHarness::waitFor([&] { return s->position() >= startPosition + kPlayedSeconds * 1000; },
+                       (kPlayedSeconds + 20) * 1000);
+    QObject::disconnect(counting);
+    const double played = double(s->position() - startPosition) / 1000.0;
+    Window w;
+    w.swapsPerSecond = swaps.load() / played;
+    if (played > 1) {
+        w.cpuPerSecond = (cpuSeconds(RUSAGE_SELF) - startCpu) / played;
+        const int frames = surface->renderedFrameCount() - startFrames;
+        w.framesPerSecond = frames / played;
+        w.directShare = frames > 0 ? double(0 - startDirect) / frames : 0;
+    }
+    return w;
+}
+
+// mpv's CPU for `seconds` of the stream, process start and opening included.
+double mpvCpu(const QString& mpv, const QString& url, double seconds) {
+    QStringList args = {QStringLiteral("--no-config"), QStringLiteral("--ao=null"), QStringLiteral("--vo=gpu"),
+                        QStringLiteral("--gpu-sw=yes"), QStringLiteral("--hwdec=auto-safe"), QStringLiteral("--ytdl=no"),
+                        QStringLiteral("--load-scripts=no"), QStringLiteral("--osc=no"), QStringLiteral("--no-terminal"),
+                        QStringLiteral("--geometry=1280x720"), QStringLiteral("--sub-visibility=no"),
+                        QStringLiteral("--length=%1").arg(seconds),
+                        QStringLiteral("--http-header-fields=User-Agent: ") + PlayerScreenState::streamUserAgent()};
+    for (const auto& [name, value] : PlayerScreenState::bufferingProperties())
+        args << QStringLiteral("--%1=%2").arg(name, value);
+    args << url;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    const double before = cpuSeconds(RUSAGE_CHILDREN);
+    p.start(mpv, args);
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return cpuSeconds(RUSAGE_CHILDREN) - before;  // reaped by QProcess
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    if (mpv.isEmpty()) {
+        std::printf("bench_player_cpu: the mpv command-line player is missing\n");
+        return 1;
+    }
+    DevServerProcess server;
+    if (!server.start()) {
+        std::printf("bench_player_cpu: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    ScreenFixture f;
+    f.pointAt(server.baseUrlString());
+    ScreenFixture::await(f.api().saveToken(server.demoToken(DevServerProcess::DemoUser::Vip)));
+    const StreamResolution resolved = ScreenFixture::await(f.api().resolveStream(kEpisodePart)).value_or(StreamResolution());
+    if (!resolved.streamUrl) {
+        std::printf("bench_player_cpu: the demo service resolved nothing\n");
+        return 1;
+    }
+    PlayerScreenState::setPlayerOptions({QStringLiteral("null"), true});
+    PlayerScreenState::setHideControlsDelay(std::chrono::minutes(10));
+    UiHarness h({1280, 720});
+    h.loadApp();
+
+    std::printf("player page CPU per played second (%d s windows, %d rounds), reference: mpv %s\n", kPlayedSeconds,
+                kRounds, qPrintable(mpv));
+    std::vector<double> hidden, shown, reference;
+    for (int round = 0; round < kRounds; ++round) {
+        PlayerScreenState* s = pushPage(h, f);
+        if (!s) {
+            std::printf("bench_player_cpu: the page did not play\n");
+            return 1;
+        }
+        const bool hiddenFirst = round % 2 == 0;
+        const Window a = measure(h, s, !hiddenFirst);
+        const Window b = measure(h, s, hiddenFirst);
+        const Window& off = hiddenFirst ? b : a;
+        const Window& on = hiddenFirst ? a : b;
+        const int depth = Navigator::instance()->depth();
+        Navigator::instance()->pop();
+        UiHarness::waitFor([&] { return Navigator::instance()->depth() == depth - 1 && !h.find(QStringLiteral("playerScreen")); },
+                           10000);
+        // Its start and opening left out, as the page's are.
+        const double theirs =
+            (mpvCpu(mpv, *resolved.streamUrl, 2 + kPlayedSeconds) - mpvCpu(mpv, *resolved.streamUrl, 2)) / kPlayedSeconds;
+        std::printf("round %d: controls hidden %.3f s (%.1f frames/s, %.1f swaps/s, %.0f%% straight into the window) | "
+                    "shown %.3f s (%.1f frames/s, %.1f swaps/s, %.0f%%) | mpv %.3f s\n",
+                    round + 1, off.cpuPerSecond, off.framesPerSecond, off.swapsPerSecond, 100 * off.directShare,
+                    on.cpuPerSecond, on.framesPerSecond, on.swapsPerSecond, 100 * on.directShare, theirs);
+        std::fflush(stdout);
+        hidden.push_back(off.cpuPerSecond);
+        shown.push_back(on.cpuPerSecond);
+        reference.push_back(theirs);
+    }
+    const double a = median(hidden), b = median(shown), c = median(reference);
+    std::printf("medians: controls hidden %.3f s CPU per played s (%.2fx mpv), shown %.3f s (%.2fx), mpv %.3f s\n", a,
+                c > 0 ? a / c : 0, b, c > 0 ? b / c : 0, c);
+    return 0;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "MpvHandle.h"
+
+#include <QPointer>
+#include <QMatrix4x4>
+#include <QSGRenderNode>
+
+#include <atomic>
+#include <memory>
+
+struct mpv_render_context;
+class QOpenGLFramebufferObject;
+class QOpenGLShaderProgram;
+
+namespace kavro {
+
+class MpvPlayer;
+class VideoSurface;
+
+// Draws one player's picture in the scene graph, on the render thread, GL current.
+//
+// Where the surface covers the whole target it is drawn into (the window, as the player page
+// has it), libmpv renders straight into that framebuffer: no copy of the picture at all. Where
+// it does not (a smaller item, a page sliding in, a glass capture of part of the picture),
+// libmpv renders into a framebuffer of the item's size once per video frame and that is drawn
+// as a texture, once per target that shows it.
+class VideoRenderNode : public QSGRenderNode {
+public:
+    struct Counters {
+        std::atomic<int> frames{0};  // new video frames libmpv handed over
+        std::atomic<int> direct{0};  // renders straight into the target
+    };
+
+    VideoRenderNode(VideoSurface* surface, std::shared_ptr<Counters> counters);
+    ~VideoRenderNode() override;
+
+    // Sync step (render thread, GUI thread blocked): follows the surface's player and size.
+    void synchronize(VideoSurface* surface);
+
+    void prepare() override;
+    void render(const RenderState* state) override;
+    void releaseResources() override;
+    StateFlags changedStates() const override;
+    RenderingFlags flags() const override;
+    QRectF rect() const override;
+
+private:
+    void createContext();
+    void freeContext();
+    void freeGl();
+    bool renderInto(int fbo, int width, int height, bool flipY);
+    void drawTexture(const RenderState* state);
+
+    QObject* m_relay;  // GUI-thread object libmpv's update callback posts through
+    std::shared_ptr<Counters> m_counters;
+    MpvHandlePtr m_core;
+    mpv_render_context* m_context = nullptr;
+    bool m_contextFailed = false;
+    QSizeF m_size;
+    QSize m_windowSize;  // in device pixels
+    qreal m_devicePixelRatio = 1.0;
+    int m_layerDraws = 0;  // layer draws since the window's last one
+    QMatrix4x4 m_matrix;  // item to target, and opacity, of the render being prepared
+    qreal m_opacity = 1.0;
+    // The picture of the newest video frame, when a target needed it as a texture.
+    std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
+    bool m_fboCurrent = false;
+    std::unique_ptr<QOpenGLShaderProgram> m_program;
+    unsigned m_vertexBuffer = 0;
+};
+
+}  // namespace kavro
