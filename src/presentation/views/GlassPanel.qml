@@ -47,8 +47,7 @@ Item {
     Loader {
         id: ownBackdrop
         anchors.fill: parent
-        // A hidden panel keeps no capture: a live one would still redraw its source every frame.
-        active: panel.backdrop === null && panel.source !== null && panel.visible
+        active: panel.backdrop === null && panel.source !== null
         sourceComponent: GlassBackdrop {
             sourceItem: panel.source
             blurRadius: panel.blurRadius
