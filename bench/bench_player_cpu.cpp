@@ -2,6 +2,8 @@
 // bar, 1280x720), with the controls hidden and with them shown, against the mpv command line on
 // the address the service resolved with the same network options. Rounds alternate the three;
 // medians. Needs a display with OpenGL (scripts/bench runs it in Xvfb).
+#include "CpuTime.h"
+#include "DemoUiTest.h"
 #include "DevServerProcess.h"
 #include "ScreenFixture.h"
 #include "UiHarness.h"
@@ -21,30 +23,19 @@ Q_IMPORT_QML_PLUGIN(KavroPlugin)
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 
 using namespace kavro;
+using kavro::bench::cpuSeconds;
+using kavro::bench::median;
 
 namespace {
 
 constexpr int kRounds = 3;
 constexpr int kPlayedSeconds = 10;
 const QString kEpisodePart = QStringLiteral("https://cdn.kavro.invalid/ser-01-t1/parte-1");
-
-double cpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 struct Window {
     double cpuPerSecond = -1;
@@ -54,15 +45,11 @@ struct Window {
 };
 
 PlayerScreenState* pushPage(UiHarness& h, ScreenFixture& f) {
-    Navigator::instance()->pushPage(Navigator::Page::Player,
-                                    {{QStringLiteral("services"), QVariant::fromValue(f.services())},
-                                     {QStringLiteral("title"), QStringLiteral("Calle Sin Salida")},
-                                     {QStringLiteral("streamUrl"), kEpisodePart},
-                                     {QStringLiteral("mediaId"), QStringLiteral("ser-01-t1")},
-                                     {QStringLiteral("mediaType"), QStringLiteral("series")}});
-    QQuickItem* page = nullptr;
-    UiHarness::waitFor([&] { return (page = h.findVisible(QStringLiteral("playerScreen"))) != nullptr; });
-    auto* s = page ? page->property("screenState").value<PlayerScreenState*>() : nullptr;
+    PlayerScreenState* s = DemoUiTest::pushPlayer(h, {{QStringLiteral("services"), QVariant::fromValue(f.services())},
+                                                       {QStringLiteral("title"), QStringLiteral("Calle Sin Salida")},
+                                                       {QStringLiteral("streamUrl"), kEpisodePart},
+                                                       {QStringLiteral("mediaId"), QStringLiteral("ser-01-t1")},
+                                                       {QStringLiteral("mediaType"), QStringLiteral("series")}});
     if (!s || !UiHarness::waitFor([&] { return s->isPlaying() && s->position() > 2000; }, 30000))
         return nullptr;
     UiHarness::waitFor([&] { return h.stackSettled(); });

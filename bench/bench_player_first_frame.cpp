@@ -1,6 +1,7 @@
 // Time from open to the first rendered frame, and CPU time per played second, of the player
 // layer against the mpv command-line player on the same demo-service URL in the same run.
 // Needs a display with OpenGL (scripts/bench runs it in its own Xvfb).
+#include "CpuTime.h"
 #include "DevServerProcess.h"
 #include "PlayerTestSupport.h"
 #include "platform/player/MpvPlayer.h"
@@ -22,14 +23,14 @@ Q_IMPORT_QML_PLUGIN(KavroPlugin)
 #include <QStandardPaths>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 
 using namespace kavro;
+using kavro::bench::cpuSeconds;
+using kavro::bench::median;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -45,19 +46,6 @@ const QStringList kCommonMpvArgs = {
     // mpv skips software OpenGL (Mesa llvmpipe under Xvfb) while probing; ask for it outright.
     QStringLiteral("--gpu-sw=yes"),
 };
-
-double cpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 const char* kScene = R"(
 import QtQuick

@@ -3,6 +3,7 @@
 // with the pointer still, in the same page, windows alternating. Per window: CPU time of the whole
 // process per played second (both libmpv cores are threads of it) and frames drawn per played
 // second. A fresh page each round, so every sweep starts with no picture taken.
+#include "CpuTime.h"
 #include "DevServerProcess.h"
 #include "ScreenFixture.h"
 #include "UiHarness.h"
@@ -19,29 +20,18 @@ Q_IMPORT_QML_PLUGIN(KavroPlugin)
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 
 using namespace kavro;
+using kavro::bench::cpuSeconds;
+using kavro::bench::median;
 
 namespace {
 
 constexpr int kRounds = 3;
 constexpr int kWindowMs = 10'000;
 const QString kEpisodePart = QStringLiteral("https://cdn.kavro.invalid/ser-01-t1/parte-1");
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 struct Window {
     double cpuPerSecond = -1;
