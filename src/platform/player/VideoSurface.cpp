@@ -117,9 +117,15 @@ void VideoSurface::itemChange(ItemChange change, const ItemChangeData& data) {
     if (change != ItemSceneChange)
         return;
     disconnect(m_windowConnection);
-    if (data.window)
+    disconnect(m_windowWidthConnection);
+    disconnect(m_windowHeightConnection);
+    if (data.window) {
         m_windowConnection =
             connect(data.window, &QWindow::windowStateChanged, this, [this] { Q_EMIT fullScreenChanged(); });
+        // The node judges from the window's size whether the surface fills it.
+        m_windowWidthConnection = connect(data.window, &QWindow::widthChanged, this, [this] { update(); });
+        m_windowHeightConnection = connect(data.window, &QWindow::heightChanged, this, [this] { update(); });
+    }
     Q_EMIT fullScreenChanged();
 }
 

@@ -73,6 +73,8 @@ private:
     QMetaObject::Connection m_subtitleConnection;
     QMetaObject::Connection m_disposedConnection;
     QMetaObject::Connection m_windowConnection;
+    QMetaObject::Connection m_windowWidthConnection;
+    QMetaObject::Connection m_windowHeightConnection;
     QMetaObject::Connection m_destroyedConnection;
     Fit m_fit = Contain;
     qreal m_subtitleScale = 1.0;
