@@ -50,9 +50,12 @@ const QStringList kCommonMpvArgs = {
 const char* kScene = R"(
 import QtQuick
 import Kavro
-Rectangle {
+Item {
     property MpvPlayer player
-    color: "black"
+    // The player page paints nothing under its picture; a black page under it shows what one
+    // full-window layer underneath costs.
+    property bool blackUnder: false
+    Rectangle { anchors.fill: parent; color: "black"; visible: parent.blackUnder }
     VideoSurface { objectName: "surface"; anchors.fill: parent; player: parent.player }
 }
 )";
@@ -64,13 +67,14 @@ struct Window {
     QQuickView view;
     VideoSurface* surface = nullptr;
 
-    explicit Window(MpvPlayer* player) {
+    explicit Window(MpvPlayer* player, bool blackUnder = false) {
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 720);
         QQmlComponent component(view.engine());
         component.setData(kScene, QUrl());
         view.setContent(QUrl(), &component, component.createWithInitialProperties(
-                                               {{QStringLiteral("player"), QVariant::fromValue(player)}}));
+                                               {{QStringLiteral("player"), QVariant::fromValue(player)},
+                                                {QStringLiteral("blackUnder"), blackUnder}}));
         surface = view.rootObject()->findChild<VideoSurface*>(QStringLiteral("surface"));
         // The first swap that carries a video frame is when it is on screen. Runs on the render
         // thread, which may still swap while the item is being deleted: only the shared
@@ -180,7 +184,7 @@ MpvRun runMpv(const QString& mpv, const QString& url, double lengthSeconds) {
 }
 
 // Steady playback: CPU of this process between 2 s and 2 + kPlayedSeconds s of media played.
-double ourCpuPerPlayedSecond(const QString& url) {
+double ourCpuPerPlayedSecond(const QString& url, bool blackUnder) {
     MpvPlayer player(MpvPlayer::Options{QStringLiteral("null"), true});
     // KAVRO_BENCH_MPV="name=value;name=value" tries libmpv settings on our side.
     for (const QString& item : qEnvironmentVariable("KAVRO_BENCH_MPV").split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -188,7 +192,7 @@ double ourCpuPerPlayedSecond(const QString& url) {
         if (eq > 0)
             QCoro::waitFor(player.setMpvProperty(item.left(eq), item.mid(eq + 1)));
     }
-    Window window(&player);
+    Window window(&player, blackUnder);
     auto opened = player.open(url, {{QStringLiteral("User-Agent"), QStringLiteral("KAVRO-Web-Stream")}});
     if (!waitFor([&] { return player.position() >= 2000; }, 30000))
         return -1;
@@ -239,7 +243,8 @@ int main(int argc, char** argv) {
                 qPrintable(mpv));
     std::printf("open->1st: open() on a ready player; mpv: its first \"Opening\" line to its first frame shown\n");
     std::printf("cold->1st: player and window created, open() at once; mpv: process start to first frame shown\n");
-    std::printf("cpu/s: CPU time per second of steady playback (from 2 s to %d s of the clip)\n", 2 + kPlayedSeconds);
+    std::printf("cpu/s: CPU time per second of steady playback (from 2 s to %d s of the clip), nothing painted under\n"
+                "       the surface, as on the player page\n", 2 + kPlayedSeconds);
     std::printf("%-5s %14s %14s %7s %14s %14s %7s %12s %12s %7s\n", "clip", "ours open->1st", "mpv open->1st", "ratio",
                 "ours cold", "mpv cold", "ratio", "ours cpu/s", "mpv cpu/s", "ratio");
     for (const QString& container : {QStringLiteral("mp4"), QStringLiteral("mkv")}) {
@@ -254,12 +259,15 @@ int main(int argc, char** argv) {
             theirs.push_back(m.firstFrameMs);
             theirsCold.push_back(m.coldFirstFrameMs);
         }
-        const double oursCpu = ourCpuPerPlayedSecond(url);
+        const double oursCpu = ourCpuPerPlayedSecond(url, false);
+        const double oursCpuBlackUnder = ourCpuPerPlayedSecond(url, true);
         const double mpvCpu = mpvCpuPerPlayedSecond(mpv, url);
         const double a = median(ours), b = median(theirs), c = median(oursCold), d = median(theirsCold);
         std::printf("%-5s %11.1f ms %11.1f ms %6.2fx %11.1f ms %11.1f ms %6.2fx %10.3f s %10.3f s %6.2fx\n",
                     qPrintable(container), a, b, b > 0 ? a / b : 0.0, c, d, d > 0 ? c / d : 0.0, oursCpu, mpvCpu,
                     mpvCpu > 0 ? oursCpu / mpvCpu : 0.0);
+        std::printf("%-5s ours cpu/s with a black page under the surface: %.3f s (%.2fx mpv)\n", qPrintable(container),
+                    oursCpuBlackUnder, mpvCpu > 0 ? oursCpuBlackUnder / mpvCpu : 0.0);
         std::fflush(stdout);
     }
     return 0;

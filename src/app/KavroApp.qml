@@ -3,13 +3,17 @@ import QtQuick.Controls
 import Kavro
 
 // Root view: the page stack mirrors Navigator; every page sits inside its own window frame.
-Rectangle {
+Item {
     id: root
     objectName: "kavroApp"
-    // Nothing to paint under a settled page that paints all of itself.
-    color: !stack.busy && stack.currentItem && stack.currentItem.contentOpaque ? "transparent"
-                                                                             : AppleTvTheme.darkTheme.scaffoldBackground
     focus: true
+
+    // Nothing to paint under a settled page that paints all of itself.
+    Rectangle {
+        anchors.fill: parent
+        visible: !(!stack.busy && stack.currentItem && stack.currentItem.contentOpaque)
+        color: AppleTvTheme.darkTheme.scaffoldBackground
+    }
 
     StackView {
         id: stack

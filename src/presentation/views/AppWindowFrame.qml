@@ -3,13 +3,19 @@ import Kavro
 
 // The frame around every page: our own title bar above the content, hidden in full screen
 // and in test runs. The window can be resized from its edges while the bar is shown.
-Rectangle {
+Item {
     id: frame
     objectName: "appWindowFrame"
     // A child that paints every pixel of its area itself (the playing video) needs no black
-    // under it: on software GL every full-window layer under the picture costs a frame's work.
+    // under it: on software GL every full-window layer under the picture costs a frame's work,
+    // a transparent Rectangle included, so the fill is hidden rather than made transparent.
     property bool contentOpaque: false
-    color: contentOpaque ? "transparent" : "black"
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !frame.contentOpaque
+        color: "black"
+    }
 
     default property alias child: content.data
     readonly property bool titleBarShown: !WindowFrameController.testRun && !WindowFrameController.isFullScreen

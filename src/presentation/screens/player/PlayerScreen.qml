@@ -3,7 +3,7 @@ import Kavro
 
 // The full-window player: backdrop or picture, spinner, one blocking card, and the places of
 // the controls, toasts, next-episode card and picture-in-picture overlay. Pops with no result.
-Rectangle {
+Item {
     id: page
     objectName: "playerScreen"
     property ScreenServices services: null
@@ -21,7 +21,6 @@ Rectangle {
     readonly property alias screenState: screenState
     // The backdrop or the picture covers the whole page: the root paints nothing under them.
     readonly property bool opaque: true
-    color: "transparent"
     focus: true
     Keys.onPressed: (event) => event.accepted = screenState.keyActions.handleKey(event.key, event.modifiers, event.isAutoRepeat)
 
