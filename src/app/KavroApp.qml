@@ -11,7 +11,7 @@ Item {
     // Nothing to paint under a settled page that paints all of itself.
     Rectangle {
         anchors.fill: parent
-        visible: !(!stack.busy && stack.currentItem && stack.currentItem.contentOpaque)
+        visible: stack.busy || !stack.currentItem || !stack.currentItem.contentOpaque
         color: AppleTvTheme.darkTheme.scaffoldBackground
     }
 

@@ -67,12 +67,11 @@ void main() {
 // Where the item lands in the framebuffer being drawn, in that framebuffer's pixels.
 struct Placement {
     GLint framebuffer = 0;
-    GLint viewport[4] = {0, 0, 0, 0};
+    QSize target;  // the whole framebuffer, which the scene graph's viewport covers
     QRectF pixels;       // GL's convention: y counts from the bottom row
     bool axisAligned = false;
     bool topAtTop = false;  // the item's top edge is on the framebuffer's top side
 
-    QSize targetSize() const { return {viewport[2], viewport[3]}; }
 };
 
 // The size of the framebuffer bound for drawing. The scene graph's viewport covers all of it,
@@ -108,13 +107,11 @@ Placement placementOf(QOpenGLExtraFunctions* gl, const QMatrix4x4& toClip, const
                       const QSize& windowSize) {
     Placement p;
     gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &p.framebuffer);
-    const QSize target = boundFramebufferSize(gl, p.framebuffer, windowSize);
-    p.viewport[2] = target.width();
-    p.viewport[3] = target.height();
+    p.target = boundFramebufferSize(gl, p.framebuffer, windowSize);
     const auto toPixels = [&](qreal x, qreal y) {
         const QVector4D clip = toClip * QVector4D(float(x), float(y), 0.0f, 1.0f);
         const float w = qFuzzyIsNull(clip.w()) ? 1.0f : clip.w();
-        return QPointF((clip.x() / w + 1.0) / 2.0 * p.viewport[2], (clip.y() / w + 1.0) / 2.0 * p.viewport[3]);
+        return QPointF((clip.x() / w + 1.0) / 2.0 * p.target.width(), (clip.y() / w + 1.0) / 2.0 * p.target.height());
     };
     const QPointF topLeft = toPixels(0, 0), topRight = toPixels(size.width(), 0),
                   bottomLeft = toPixels(0, size.height()), bottomRight = toPixels(size.width(), size.height());
@@ -252,10 +249,10 @@ void VideoRenderNode::render(const RenderState* state) {
 
     const QMatrix4x4 toClip = *state->projectionMatrix() * m_matrix;
     const Placement where = placementOf(gl, toClip, m_size, m_windowSize);
-    if (where.targetSize().isEmpty())
+    if (where.target.isEmpty())
         return;
-    gl->glViewport(0, 0, where.viewport[2], where.viewport[3]);
-    const QRect target(QPoint(0, 0), where.targetSize());
+    gl->glViewport(0, 0, where.target.width(), where.target.height());
+    const QRect target(QPoint(0, 0), where.target);
     const bool covers = where.axisAligned &&
                         qAbs(where.pixels.left()) < 0.5 && qAbs(where.pixels.top()) < 0.5 &&
                         qAbs(where.pixels.right() - target.width()) < 0.5 &&
@@ -323,11 +320,11 @@ void VideoRenderNode::render(const RenderState* state) {
         refreshTexture();
     }
     gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(where.framebuffer));
-    gl->glViewport(where.viewport[0], where.viewport[1], where.viewport[2], where.viewport[3]);
+    gl->glViewport(0, 0, where.target.width(), where.target.height());
     drawTexture(state);
     QQuickOpenGLUtils::resetOpenGLState();
     gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(where.framebuffer));
-    gl->glViewport(where.viewport[0], where.viewport[1], where.viewport[2], where.viewport[3]);
+    gl->glViewport(0, 0, where.target.width(), where.target.height());
 }
 
 void VideoRenderNode::drawTexture(const RenderState* state) {
