@@ -42,12 +42,17 @@ struct Cell {
     bool shown = false;
     bool failed = false;
     bool shownAtCreation = false;
+    bool placeholderSeen = false;
 };
 
 struct ScrollResult {
     qint64 ms = 0;
+    // From each scroll to the frame that shows it: what the interface thread did in between
+    // (making the cells, and whatever they do at once) is a frame the user waits for.
+    QList<double> stepFrameMs;
     int cells = 0;
     int firstFrame = 0;
+    int withoutPlaceholder = 0;
     int failed = 0;
     bool complete = true;
 };
@@ -77,13 +82,21 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
     if (backwards)
         std::reverse(stops.begin(), stops.end());
     int frames = 0;
+    QElapsedTimer step;
     const QMetaObject::Connection swapped =
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames, &step, &r] {
+            ++frames;
+            if (step.isValid()) {
+                r.stepFrameMs << step.nsecsElapsed() / 1e6;
+                step.invalidate();
+            }
+        });
     QSet<int> counted;  // by model index: a destroyed delegate's address may come back
     QElapsedTimer timer;
     timer.start();
     for (qsizetype i = 0; i < stops.size(); ++i) {
         const qreal y = stops[i];
+        step.start();
         view->setProperty("contentY", y);
         view->ensurePolished();
         QList<Cell> visible;
@@ -111,6 +124,7 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
             ++r.cells;
             r.failed += c.failed ? 1 : 0;
             r.firstFrame += c.shownAtCreation ? 1 : 0;
+            r.withoutPlaceholder += c.placeholderSeen ? 0 : 1;
         }
         // At the end of a grid that grows: once the page asked for is in, go on through it.
         if (!backwards && i == stops.size() - 1 && grid.waitForMore()) {
@@ -195,12 +209,18 @@ inline Cell plainCell(QQuickItem* item) {
     if (item->objectName() != u"cell")
         return {};
     return {item, item->property("cellIndex").toInt(), item->property("shown").toBool(),
-            item->property("failed").toBool(), item->property("shownAtCreation").toBool()};
+            item->property("failed").toBool(), item->property("shownAtCreation").toBool(),
+            item->property("placeholderSeen").toBool()};
 }
 
 inline QJsonObject toJson(const ScrollResult& r) {
+    QList<double> steps = r.stepFrameMs;
+    std::sort(steps.begin(), steps.end());
     return {{QStringLiteral("ms"), r.ms}, {QStringLiteral("cells"), r.cells},
-            {QStringLiteral("firstFrame"), r.firstFrame}, {QStringLiteral("failed"), r.failed},
+            {QStringLiteral("stepFrameMedianMs"), steps.isEmpty() ? 0.0 : steps[steps.size() / 2]},
+            {QStringLiteral("stepFrameMaxMs"), steps.isEmpty() ? 0.0 : steps.last()},
+            {QStringLiteral("firstFrame"), r.firstFrame}, {QStringLiteral("withoutPlaceholder"), r.withoutPlaceholder},
+            {QStringLiteral("failed"), r.failed},
             {QStringLiteral("complete"), r.complete}};
 }
 

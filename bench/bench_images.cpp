@@ -6,7 +6,9 @@
 //
 // The grid (1280x720, 8 columns of 160x240 cells) is scrolled one screen at a time; a page
 // counts as loaded when every cell on screen shows its picture. "first frame" is how many cells
-// showed their picture when they were made, before any frame could draw them.
+// showed their picture when they were made, before any frame could draw them; "no placeholder"
+// how many never showed a placeholder; "scroll to frame" is how long the interface thread took
+// from a scroll to the frame that shows it.
 #include "DevServerProcess.h"
 #include "GridBench.h"
 
@@ -50,6 +52,8 @@ GridView {
         property bool failed: !isLoading && contentKey.endsWith("_err")
         property bool shownAtCreation: false
         Component.onCompleted: shownAtCreation = pictureShown
+        property bool placeholderSeen: false
+        onContentKeyChanged: if (contentKey.endsWith("_loading")) placeholderSeen = true
         width: %3; height: %4
         url: modelData
         memCacheWidth: %3; memCacheHeight: %4
@@ -141,10 +145,13 @@ int main(int argc, char** argv) {
 
     QTextStream out(stdout);
     auto row = [&](const char* name, const QJsonObject& phase, qint64 peakKb) {
-        out << QString::asprintf("%-38s %6lld ms  first frame %3d/%3d  failed %d  peak %6.1f MB%s\n", name,
+        out << QString::asprintf("%-38s %6lld ms  scroll to frame %5.1f ms (worst %5.1f)  first frame %3d/%3d  no placeholder %3d  failed %d  peak %6.1f MB%s\n", name,
                                  phase.value(QStringLiteral("ms")).toInteger(),
+                                 phase.value(QStringLiteral("stepFrameMedianMs")).toDouble(),
+                                 phase.value(QStringLiteral("stepFrameMaxMs")).toDouble(),
                                  phase.value(QStringLiteral("firstFrame")).toInt(),
                                  phase.value(QStringLiteral("cells")).toInt(),
+                                 phase.value(QStringLiteral("withoutPlaceholder")).toInt(),
                                  phase.value(QStringLiteral("failed")).toInt(), peakKb / 1024.0,
                                  phase.value(QStringLiteral("complete")).toBool() ? "" : "  (INCOMPLETE)");
     };

@@ -269,6 +269,23 @@ private Q_SLOTS:
         QVERIFY(next->memoryContains(url));
     }
 
+    // The folder is listed once; a file that went away after that is fetched again.
+    void fileGoneSinceStartIsDownloadedAgain() {
+        const QString url = m_pictures->url(QStringLiteral("gone.png"));
+        {
+            auto first = makeLoader();
+            QVERIFY(!load(*first, url).isEmpty());
+            QTRY_COMPARE(first->pendingDiskWrites(), 0);
+        }
+        auto loader = makeLoader();
+        QVERIFY(!load(*loader, m_pictures->url(QStringLiteral("other.png"))).isEmpty());  // lists the folder
+        QVERIFY(QFile::remove(loader->diskFilePath(url)));
+        QCOMPARE(load(*loader, url), PictureServer::bytesFor("/p/gone.png"));
+        QCOMPARE(m_pictures->server.requestCount(), 3);
+        QTRY_COMPARE(loader->pendingDiskWrites(), 0);
+        QVERIFY(QFile::exists(loader->diskFilePath(url)));
+    }
+
     // A loader that goes while its files are being written leaves each file whole.
     void closingLoaderFinishesItsFiles() {
         auto loader = makeLoader();

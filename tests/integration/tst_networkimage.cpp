@@ -119,6 +119,26 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount(), 1);
     }
 
+    // Read from disk (off the interface thread, so it comes a moment later): no placeholder
+    // in between and no fade, as for a memory hit.
+    void diskHitShowsNoPlaceholder() {
+        const QString u = url(QStringLiteral("/p/on-disk.png"));
+        {
+            std::unique_ptr<QQuickItem> first(createView(u));
+            QTRY_VERIFY(pictureShown(first.get()));
+        }
+        QTRY_COMPARE(m_loader->pendingDiskWrites(), 0);
+        makeLoader();  // a new process: empty memory, the file on disk
+
+        std::unique_ptr<QQuickItem> view(
+            createView(u, 100, 0, QStringLiteral("property string keys\nonContentKeyChanged: keys += contentKey + ' '")));
+        QTRY_VERIFY(pictureShown(view.get()));
+        QCOMPARE(view->property("keys").toString(), u + QStringLiteral("_img "));
+        QCOMPARE(key(view.get()), u + QStringLiteral("_img"));
+        QVERIFY(!view->property("fading").toBool());
+        QCOMPARE(m_server->requestCount(), 1);
+    }
+
     void missShowsPlaceholderThenPicture() {
         const QString u = url(QStringLiteral("/p/cold.png"));
         std::unique_ptr<QQuickItem> view(createView(u));
@@ -129,25 +149,56 @@ private Q_SLOTS:
         QCOMPARE(view->property("isLoading").toBool(), false);
     }
 
+    // The pictures are 600 x 900. The smaller of the asked size and what the box shows wins.
     void decodesAtTheRequestedSize_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("memCacheWidth");
         QTest::addColumn<int>("memCacheHeight");
+        QTest::addColumn<QSize>("box");
         QTest::addColumn<QSize>("decoded");
-        QTest::newRow("png, width only") << "/p/a.png" << 100 << 0 << QSize(100, 150);
-        QTest::newRow("jpeg, width only") << "/p/a.jpg" << 120 << 0 << QSize(120, 180);
-        QTest::newRow("width and height, cover") << "/p/b.png" << 200 << 200 << QSize(200, 300);
-        QTest::newRow("larger than the picture") << "/p/c.png" << 2000 << 0 << QSize(600, 900);
+        const QSize large(1000, 1500);
+        QTest::newRow("png, width only") << "/p/a.png" << 100 << 0 << large << QSize(100, 150);
+        QTest::newRow("jpeg, width only") << "/p/a.jpg" << 120 << 0 << large << QSize(120, 180);
+        QTest::newRow("width and height, cover") << "/p/b.png" << 200 << 200 << large << QSize(200, 300);
+        QTest::newRow("larger than the picture") << "/p/c.png" << 2000 << 0 << large << QSize(600, 900);
+        QTest::newRow("box smaller than asked") << "/p/d.png" << 360 << 540 << QSize(166, 263) << QSize(175, 263);
+        QTest::newRow("wide box covers with height") << "/p/e.jpg" << 1920 << 0 << QSize(400, 100) << QSize(400, 600);
+        QTest::newRow("tall box covers with width") << "/p/f.png" << 1920 << 0 << QSize(100, 600) << QSize(400, 600);
     }
 
     void decodesAtTheRequestedSize() {
         QFETCH(QString, path);
         QFETCH(int, memCacheWidth);
         QFETCH(int, memCacheHeight);
+        QFETCH(QSize, box);
         QFETCH(QSize, decoded);
         std::unique_ptr<QQuickItem> view(createView(url(path), memCacheWidth, memCacheHeight));
+        view->setSize(box);  // before the picture arrives from the network
         QTRY_VERIFY(pictureShown(view.get()));
         QCOMPARE(view->property("decodedSize").toSizeF().toSize(), decoded);
+    }
+
+    // A box that grows well past its picture (a wider window) decodes it again from the bytes at
+    // hand, with no new request and no fade; shrinking keeps the picture.
+    void aGrownBoxDecodesAgain() {
+        const QString u = url(QStringLiteral("/p/grow.png"));
+        std::unique_ptr<QQuickItem> view(createView(u, 360, 540));
+        QTRY_VERIFY(pictureShown(view.get()));
+        QTRY_VERIFY(!view->property("fading").toBool());  // the fade from the placeholder
+        QCOMPARE(view->property("decodedSize").toSizeF().toSize(), QSize(100, 150));
+        const QString shownKey = key(view.get());
+
+        view->setSize(QSizeF(104, 156));  // within a tenth: kept
+        QCOMPARE(view->property("decodedSize").toSizeF().toSize(), QSize(100, 150));
+        view->setSize(QSizeF(300, 450));
+        QTRY_COMPARE(view->property("decodedSize").toSizeF().toSize(), QSize(300, 450));
+        QVERIFY(!view->property("fading").toBool());
+        view->setSize(QSizeF(600, 900));  // past what was asked for: the asked size is the limit
+        QTRY_COMPARE(view->property("decodedSize").toSizeF().toSize(), QSize(360, 540));
+        view->setSize(QSizeF(50, 75));
+        QCOMPARE(view->property("decodedSize").toSizeF().toSize(), QSize(360, 540));
+        QCOMPARE(key(view.get()), shownKey);
+        QCOMPARE(m_server->requestCount(), 1);
     }
 
     void noPictureShowsTheErrorView_data() {

@@ -241,8 +241,9 @@ private Q_SLOTS:
         QTRY_COMPARE(card->property("lookScale").toReal(), 1.0);
         QTRY_VERIFY(!right->isVisible());  // the pointer left that row
         QQuickItem* numeral = in(ranked, QStringLiteral("rankNumeral"));
-        QCOMPARE(numeral->x(), 0.0);
-        QCOMPARE(numeral->y() + numeral->height(), ranked->height() + 8);  // hangs 8 below the poster
+        const QPointF numeralAt = numeral->mapToItem(ranked, QPointF(0, 0));
+        QCOMPARE(numeralAt.x(), 0.0);
+        QCOMPARE(numeralAt.y() + numeral->height(), ranked->height() + 8);  // hangs 8 below the poster
 
         s->h.moveMouse(s->h.centerOf(in(shelf, QStringLiteral("shelfTitle"))));
         QTRY_COMPARE(in(ranked, QStringLiteral("cardBody"))->scale(), 1.0);

@@ -169,7 +169,13 @@ private Q_SLOTS:
         QVERIFY(DemoStreams::setFaults(m_server, {}));
         m_h->click(m_h->findVisible(QStringLiteral("retryButton")));
         QTRY_VERIFY_WITH_TIMEOUT(s->resumeApplied(), 30000);
-        QVERIFY(s->resumeToastText().startsWith(QStringLiteral("Reanudando desde 00:2")));
+        // Where it goes on from depends on how long the old stream kept playing on this machine:
+        // never before the position reached.
+        const QString toast = s->resumeToastText();
+        const QTime from = QTime::fromString(toast.mid(QStringLiteral("Reanudando desde ").size()), QStringLiteral("mm:ss"));
+        QVERIFY2(toast.startsWith(QStringLiteral("Reanudando desde ")) && from.isValid() &&
+                     from.msecsSinceStartOfDay() >= reached / 1000 * 1000,
+                 qPrintable(toast));
         QTRY_VERIFY_WITH_TIMEOUT(s->isPlaying() && s->position() >= reached, 20000);
         QVERIFY(leave());
         QTRY_VERIFY(local().has_value() && local()->positionMillis >= reached);
@@ -261,3 +267,4 @@ private Q_SLOTS:
 
 KAVRO_TEST_MAIN(PlayerProgressUiTest)
 #include "tst_player_progress_ui.moc"
+#include <QTime>

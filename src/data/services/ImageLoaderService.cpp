@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -117,8 +118,10 @@ ImageLoaderService::ImageLoaderService(QObject* parent) : ImageLoaderService(Opt
 ImageLoaderService::ImageLoaderService(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)) {
     m_network = m_options.network ? m_options.network : new QNetworkAccessManager(this);
-    // One writer: files are written in the order the pictures came.
+    // One writer: files are written in the order the pictures came. One reader, apart, so a
+    // read never waits behind a write's sync to disk.
     m_diskWriter.setMaxThreadCount(1);
+    m_diskReader.setMaxThreadCount(1);
     if (m_options.memoryCacheEntries < 1)
         m_options.memoryCacheEntries = 1;
     if (m_options.maxActiveDownloads < 1)
@@ -127,8 +130,10 @@ ImageLoaderService::ImageLoaderService(Options options, QObject* parent)
 
 ImageLoaderService::~ImageLoaderService() {
     *m_alive = false;
-    // Files on their way are finished (each is whole or absent either way).
+    // Files on their way are finished (each is whole or absent either way); reads in flight
+    // end with no picture.
     m_diskWriter.waitForDone();
+    m_diskReader.waitForDone();
     // Each aborted download finishes at once and hands "no picture" to its waiters.
     const auto replies = m_replies;
     for (QNetworkReply* reply : replies)
@@ -181,14 +186,27 @@ QCoro::Task<QByteArray> ImageLoaderService::loadImage(QString url, CancelReady o
         co_return co_await result;
     }
 
-    if (_ensureDiskInit()) {
-        QFile file(diskFilePath(url));
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            if (!bytes.isEmpty() && file.error() == QFileDevice::NoError) {
-                _putInMemory(url, bytes);
-                co_return bytes;
-            }
+    const bool onDisk = _ensureDiskInit() && m_diskFiles.contains(_urlToFilename(url));
+    if (const QString path = diskFilePath(url); onDisk || m_writing.contains(path)) {
+        // A file still being written is read from the bytes on their way to it.
+        QByteArray bytes = m_writing.value(path);
+        if (bytes.isEmpty()) {
+            // Off the interface thread: on a slow disk a read is a dropped frame.
+            const auto alive = m_alive;
+            QFuture<QByteArray> reading = QtConcurrent::run(&m_diskReader, [path] {
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    return QByteArray();
+                QByteArray read = file.readAll();
+                return file.error() == QFileDevice::NoError ? read : QByteArray();
+            });
+            bytes = co_await reading;
+            if (!*alive)
+                co_return QByteArray();
+        }
+        if (!bytes.isEmpty()) {
+            _putInMemory(url, bytes);
+            co_return bytes;
         }
     }
 
@@ -257,6 +275,10 @@ bool ImageLoaderService::_ensureDiskInit() {
     QString error;
     if (prepareCacheFolder(dir, &error)) {
         _diskCacheDir = dir;
+        // Which pictures are on disk, known once: a picture that is not there goes straight to
+        // the network, with no disk access on the way.
+        const QStringList names = QDir(dir).entryList(QDir::Files);
+        m_diskFiles = QSet<QString>(names.begin(), names.end());
         return true;
     }
     printDiagnostic(QStringLiteral("[ImageLoaderService] Error al inicializar caché en disco: ") + error);
@@ -344,17 +366,23 @@ void ImageLoaderService::_writeToDisk(const QString& path, const QByteArray& byt
     // for it (the picture is in memory already). Written whole or not at all, so a reader never
     // sees half a picture.
     ++m_pendingDiskWrites;
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher] {
+    m_writing.insert(path, bytes);
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, path, bytes] {
         --m_pendingDiskWrites;
+        if (watcher->result())
+            m_diskFiles.insert(QFileInfo(path).fileName());
+        // A later write of the same file keeps its entry.
+        if (m_writing.value(path).constData() == bytes.constData())
+            m_writing.remove(path);
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run(&m_diskWriter, [path, bytes] {
         QSaveFile file(path);
         if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-            file.commit();
-        else
-            file.cancelWriting();
+            return file.commit();
+        file.cancelWriting();
+        return false;
     }));
 }
 

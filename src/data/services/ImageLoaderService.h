@@ -98,7 +98,10 @@ private:
     bool _diskInitStarted = false;
 
     QThreadPool m_diskWriter;
+    QThreadPool m_diskReader;
     int m_pendingDiskWrites = 0;
+    QHash<QString, QByteArray> m_writing;  // file path -> the bytes being written to it
+    QSet<QString> m_diskFiles;             // names of the files in the disk cache
     QSet<QNetworkReply*> m_replies;  // downloads in flight, aborted on destruction
     // Downloads hold a copy; false once the loader is gone, so they stop touching it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

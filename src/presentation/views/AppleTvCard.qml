@@ -31,53 +31,55 @@ PressableCard {
     scaleDuration: 220
     scalesItself: !ranked
 
-    Item {
-        id: numeral
-        objectName: "rankNumeral"
-        visible: card.ranked
+    // Built for the top-10 cards only: its gradient and shadow are many items each.
+    Loader {
+        active: card.ranked
         x: 0
         y: card.height + card.top10.numeralDrop - height
-        width: numeralShape.width
-        height: numeralShape.height
+        sourceComponent: Item {
+            objectName: "rankNumeral"
+            width: numeralShape.width
+            height: numeralShape.height
 
-        Item {
-            id: numeralShape
-            // Room for the last digit's ink past its tightened advance.
-            width: numeralText.implicitWidth - card.top10.numeralLetterSpacing
-            height: numeralText.implicitHeight
-            visible: false
-            PlainText {
-                id: numeralText
-                text: card.rank
-                font.pixelSize: card.top10.numeralFontSize
-                font.weight: Font.Black
-                font.letterSpacing: card.top10.numeralLetterSpacing
-                lineHeight: 0.9
+            Item {
+                id: numeralShape
+                // Room for the last digit's ink past its tightened advance.
+                width: numeralText.implicitWidth - card.top10.numeralLetterSpacing
+                height: numeralText.implicitHeight
+                visible: false
+                PlainText {
+                    id: numeralText
+                    text: card.rank
+                    font.pixelSize: card.top10.numeralFontSize
+                    font.weight: Font.Black
+                    font.letterSpacing: card.top10.numeralLetterSpacing
+                    lineHeight: 0.9
+                }
             }
-        }
-        LinearGradient {
-            id: numeralFill
-            anchors.fill: parent
-            source: numeralShape
-            visible: false
-            start: Qt.point(0, 0)
-            end: Qt.point(0, height)
-            gradient: Gradient {
-                GradientStop { position: 0; color: "#E5E5EA" }
-                GradientStop { position: 0.55; color: "#8E8E93" }
-                GradientStop { position: 1; color: "#3A3A3C" }
+            LinearGradient {
+                id: numeralFill
+                anchors.fill: parent
+                source: numeralShape
+                visible: false
+                start: Qt.point(0, 0)
+                end: Qt.point(0, height)
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#E5E5EA" }
+                    GradientStop { position: 0.55; color: "#8E8E93" }
+                    GradientStop { position: 1; color: "#3A3A3C" }
+                }
             }
-        }
-        DropShadow {
-            anchors.fill: parent
-            source: numeralFill
-            horizontalOffset: 4
-            verticalOffset: 4
-            radius: 8
-            samples: 17
-            color: "black"
-            transparentBorder: true
-            cached: true
+            DropShadow {
+                anchors.fill: parent
+                source: numeralFill
+                horizontalOffset: 4
+                verticalOffset: 4
+                radius: 8
+                samples: 17
+                color: "black"
+                transparentBorder: true
+                cached: true
+            }
         }
     }
 
@@ -106,7 +108,8 @@ PressableCard {
         playIconSize: card.metrics.playIconSize
         playIconNudge: card.metrics.playIconNudge
 
-        // One blur of the poster's top strip for both badges.
+        // One blur of the poster's top strip for both badges. It moves with the poster, so a
+        // half-size capture cannot shimmer; it looks the same and its layers take a quarter.
         GlassBackdrop {
             id: strip
             x: 0.8
@@ -114,6 +117,7 @@ PressableCard {
             width: parent.width - 1.6
             height: 2 * card.metrics.badgeInset + typeBadge.height
             sourceItem: frame.pictureDrawing
+            resolution: 0.5
         }
         GlassBadge {
             id: typeBadge

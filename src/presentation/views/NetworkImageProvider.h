@@ -31,10 +31,14 @@ public:
     static int registeredCount();
 
     // The size to decode at: `width` wide; `height` high too when given (> 0), the picture then
-    // covering width x height with its own aspect ratio kept; never larger than the picture.
-    static QSize decodeSize(QSize pictureSize, int width, int height);
+    // covering width x height with its own aspect ratio kept; never larger than the picture, and
+    // never larger than it takes to cover `drawn` (the box it is shown in, in device pixels,
+    // when known).
+    static QSize decodeSize(QSize pictureSize, int width, int height, QSize drawn = {});
     // Decodes at decodeSize(); a null image when the bytes are not a picture.
-    static QImage decode(const QByteArray& bytes, int width, int height);
+    static QImage decode(const QByteArray& bytes, int width, int height, QSize drawn = {});
+    // The id a picture is asked for by: its token, and the box it is drawn in when known.
+    static QString imageId(const QString& token, QSize drawn);
 
 private:
     static QMutex s_mutex;

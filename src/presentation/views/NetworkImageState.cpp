@@ -3,14 +3,36 @@
 #include "NetworkImageProvider.h"
 #include "core/SetIfChanged.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QGuiApplication>
+
+#include <cmath>
 #include <memory>
 #include <optional>
 
 namespace kavro {
 
+namespace {
+
+ImageLayer pictureLayer(const QByteArray& bytes, QSize drawn) {
+    ImageLayer layer;
+    layer.kind = QStringLiteral("img");
+    layer.token = NetworkImageProvider::registerBytes(bytes);
+    layer.source = QUrl(QStringLiteral("image://%1/%2")
+                            .arg(QLatin1String(NetworkImageProvider::kProviderId),
+                                 NetworkImageProvider::imageId(layer.token, drawn)));
+    return layer;
+}
+
+}  // namespace
+
 NetworkImageState::NetworkImageState(QObject* parent) : QObject(parent) {
     m_clearTimer.setSingleShot(true);
     connect(&m_clearTimer, &QTimer::timeout, this, &NetworkImageState::clearBackLayer);
+    m_diskGrace.setSingleShot(true);
+    m_diskGrace.setInterval(kDiskGraceMs);
+    connect(&m_diskGrace, &QTimer::timeout, this, &NetworkImageState::updateContent);
 }
 
 NetworkImageState::~NetworkImageState() {
@@ -23,6 +45,10 @@ void NetworkImageState::classBegin() {}
 
 void NetworkImageState::componentComplete() {
     m_complete = true;
+    if (auto* view = qobject_cast<QQuickItem*>(parent())) {
+        connect(view, &QQuickItem::widthChanged, this, &NetworkImageState::viewResized);
+        connect(view, &QQuickItem::heightChanged, this, &NetworkImageState::viewResized);
+    }
     NetworkImageProvider::ensureInstalled(qmlEngine(this));
     fetch();
 }
@@ -77,6 +103,7 @@ void NetworkImageState::cancelPending() {
 
 void NetworkImageState::fetch() {
     cancelPending();
+    m_diskGrace.stop();
     const quint64 generation = ++m_generation;
     m_bytes.clear();
     m_decodeFailed = false;
@@ -107,10 +134,14 @@ void NetworkImageState::fetch() {
                        if (generation != m_generation)
                            return;
                        m_cancel = {};
-                       if (call->inCall)
+                       if (call->inCall) {
                            call->immediate = std::move(bytes);
-                       else
+                       } else {
+                           // Decoded off the interface thread too; a first content shows
+                           // without a fade, and within the grace it had no placeholder.
+                           m_diskGrace.stop();
                            applyResult(bytes, false);
+                       }
                    });
     call->inCall = false;
     if (call->immediate) {
@@ -118,6 +149,13 @@ void NetworkImageState::fetch() {
         return;
     }
     m_isLoading = true;
+    if (!m_cancel) {
+        // No download to wait for: the picture is being read from disk, which takes a moment.
+        // The placeholder comes only if the read is slow, so a cached picture never flashes it.
+        m_diskGrace.start();
+        Q_EMIT contentChanged();
+        return;
+    }
     updateContent();
 }
 
@@ -151,8 +189,8 @@ void NetworkImageState::updateContent() {
     ImageLayer layer;
     layer.kind = kind;
     if (kind == u"img") {
-        layer.token = NetworkImageProvider::registerBytes(m_bytes);
-        layer.source = QUrl(QStringLiteral("image://%1/%2").arg(QLatin1String(NetworkImageProvider::kProviderId), layer.token));
+        m_decodedFor = drawnSize();
+        layer = pictureLayer(m_bytes, m_decodedFor);
     }
 
     m_contentKey = key;
@@ -167,6 +205,28 @@ void NetworkImageState::updateContent() {
     }
     Q_EMIT layersChanged();
     Q_EMIT contentChanged();
+}
+
+QSize NetworkImageState::drawnSize() const {
+    auto* view = qobject_cast<QQuickItem*>(parent());
+    if (!view || view->width() <= 0 || view->height() <= 0)
+        return {};
+    const qreal dpr = view->window() ? view->window()->effectiveDevicePixelRatio() : qApp->devicePixelRatio();
+    return QSize(int(std::ceil(view->width() * dpr)), int(std::ceil(view->height() * dpr)));
+}
+
+// A view that grew well past the size its picture was decoded for (a wider window) decodes it
+// again from the bytes at hand, in place: same content, no fade. Shrinking keeps the picture.
+void NetworkImageState::viewResized() {
+    if (m_layers[m_front].kind != u"img" || m_decodedFor.isEmpty() || m_bytes.isEmpty())
+        return;
+    const QSize now = drawnSize();
+    if (now.width() <= m_decodedFor.width() * 1.1 && now.height() <= m_decodedFor.height() * 1.1)
+        return;
+    m_decodedFor = now;
+    setIfChanged(this, m_bytesSynchronous, true, &NetworkImageState::synchronousDecodeChanged);
+    setLayer(m_front, pictureLayer(m_bytes, now));
+    Q_EMIT layersChanged();
 }
 
 void NetworkImageState::setLayer(int index, ImageLayer layer) {

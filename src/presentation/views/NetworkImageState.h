@@ -5,10 +5,13 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQmlParserStatus>
+#include <QSize>
 #include <QTimer>
 #include <QUrl>
 
 #include "data/services/ImageLoaderService.h"
+
+class QQuickItem;
 
 namespace kavro {
 
@@ -27,7 +30,8 @@ public:
 
 // The behaviour behind KavroNetworkImage: asks the loader for the bytes (memory first, so a
 // picture seen before is there on the first frame), keeps the cancel action of a waiting
-// request, and decides what each of the two cross-fade layers shows.
+// request, and decides what each of the two cross-fade layers shows. A picture is decoded no
+// larger than the view (its parent item) shows it, in device pixels.
 class NetworkImageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -50,6 +54,8 @@ class NetworkImageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int horizontalAlignment READ horizontalAlignment NOTIFY alignmentChanged)
     Q_PROPERTY(int verticalAlignment READ verticalAlignment NOTIFY alignmentChanged)
 public:
+    static constexpr int kDiskGraceMs = 100;
+
     explicit NetworkImageState(QObject* parent = nullptr);
     ~NetworkImageState() override;
 
@@ -99,6 +105,8 @@ private:
     void updateContent();
     void clearBackLayer();
     void setLayer(int index, ImageLayer layer);
+    QSize drawnSize() const;
+    void viewResized();
 
     QString m_url;
     int m_memCacheWidth = 0;
@@ -119,7 +127,9 @@ private:
     bool m_hasContent = false;
     int m_front = 0;
     ImageLayer m_layers[2];
+    QSize m_decodedFor;  // the drawn size the front picture was asked for (empty: unknown)
     QTimer m_clearTimer;  // drops the faded-out layer's content
+    QTimer m_diskGrace;   // how long a disk read may take before the placeholder shows
 };
 
 }  // namespace kavro
