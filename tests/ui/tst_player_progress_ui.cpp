@@ -13,6 +13,8 @@
 #include "presentation/screens/player/PlayerControls.h"
 #include "presentation/screens/player/PlayerScreenState.h"
 
+#include <QTime>
+
 
 using namespace kavro;
 using Panel = PlayerScreenState::Panel;
@@ -267,4 +269,3 @@ private Q_SLOTS:
 
 KAVRO_TEST_MAIN(PlayerProgressUiTest)
 #include "tst_player_progress_ui.moc"
-#include <QTime>
