@@ -138,7 +138,9 @@ int main(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("mode")))
         return runChild(parser.value(QStringLiteral("mode")), parser.value(QStringLiteral("base")), count);
 
-    DevServerProcess server;
+    // Each picture on a fresh connection: Qt's image reader (the plain grid) otherwise now and
+    // then waits out the service's idle close of a kept connection (3 s).
+    DevServerProcess server(DevServerProcess::Options{.extraArguments = {QStringLiteral("--no-keep-alive")}});
     if (!server.start()) {
         QTextStream(stderr) << "bench_catalog_grid: " << server.errorString() << Qt::endl;
         return 1;
@@ -166,8 +168,11 @@ int main(int argc, char** argv) {
                 ms[m] << forward.value(QStringLiteral("ms")).toDouble();
                 peak[m] << r.value(QStringLiteral("peakKb")).toDouble() / 1024.0;
             }
-            out << QString::asprintf("  round %d %-8s %6.0f ms  cards %3d  failed %d  peak %6.1f MB%s%s\n", round + 1,
-                                     qPrintable(modes[m]), forward.value(QStringLiteral("ms")).toDouble(), forward.value(QStringLiteral("cells")).toInt(),
+            out << QString::asprintf("  round %d %-8s %6.0f ms  scroll to frame %5.1f ms (worst %5.1f)  cards %3d  failed %d  peak %6.1f MB%s%s\n", round + 1,
+                                     qPrintable(modes[m]), forward.value(QStringLiteral("ms")).toDouble(),
+                                     forward.value(QStringLiteral("stepFrameMedianMs")).toDouble(),
+                                     forward.value(QStringLiteral("stepFrameMaxMs")).toDouble(),
+                                     forward.value(QStringLiteral("cells")).toInt(),
                                      forward.value(QStringLiteral("failed")).toInt(), r.value(QStringLiteral("peakKb")).toDouble() / 1024.0,
                                      r.contains(QStringLiteral("titles"))
                                          ? qPrintable(QStringLiteral("  titles %1").arg(r.value(QStringLiteral("titles")).toInt()))

@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("mode")))
         return runChild(parser.value(QStringLiteral("mode")), gridbench::posterUrls(parser.value(QStringLiteral("base")), count));
 
-    DevServerProcess server;
+    // Each picture on a fresh connection: Qt's image reader (the plain grid) otherwise now and
+    // then waits out the service's idle close of a kept connection (3 s).
+    DevServerProcess server(DevServerProcess::Options{.extraArguments = {QStringLiteral("--no-keep-alive")}});
     if (!server.start()) {
         QTextStream(stderr) << "bench_images: " << server.errorString() << Qt::endl;
         return 1;

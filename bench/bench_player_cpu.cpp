@@ -66,7 +66,7 @@ Window measure(UiHarness& h, PlayerScreenState* s, bool controls) {
     QTest::qWait(600);
     const qint64 startPosition = s->position();
     const int startFrames = surface->renderedFrameCount();
-    const int startDirect = 0;
+    const int startDirect = surface->directRenderCount();
     std::atomic<int> swaps{0};
     const auto counting = QObject::connect(&h.view(), &QQuickWindow::frameSwapped, &h.view(), [&] { ++swaps; },
                                            Qt::DirectConnection);
@@ -81,7 +81,7 @@ Window measure(UiHarness& h, PlayerScreenState* s, bool controls) {
         w.cpuPerSecond = (cpuSeconds(RUSAGE_SELF) - startCpu) / played;
         const int frames = surface->renderedFrameCount() - startFrames;
         w.framesPerSecond = frames / played;
-        w.directShare = frames > 0 ? double(0 - startDirect) / frames : 0;
+        w.directShare = frames > 0 ? double(surface->directRenderCount() - startDirect) / frames : 0;
     }
     return w;
 }
@@ -147,10 +147,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         const bool hiddenFirst = round % 2 == 0;
-        const Window a = measure(h, s, !hiddenFirst);
-        const Window b = measure(h, s, hiddenFirst);
-        const Window& off = hiddenFirst ? b : a;
-        const Window& on = hiddenFirst ? a : b;
+        Window off, on;
+        if (hiddenFirst) {
+            off = measure(h, s, false);
+            on = measure(h, s, true);
+        } else {
+            on = measure(h, s, true);
+            off = measure(h, s, false);
+        }
         const int depth = Navigator::instance()->depth();
         Navigator::instance()->pop();
         UiHarness::waitFor([&] { return Navigator::instance()->depth() == depth - 1 && !h.find(QStringLiteral("playerScreen")); },

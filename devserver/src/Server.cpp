@@ -236,6 +236,8 @@ Server::Server(const Catalog& catalog, Store& store, ServerOptions options)
     // Players keep connections open while they stream; leave room for many.
     m_http.new_task_queue = [] { return new httplib::ThreadPool(32); };
     m_http.set_keep_alive_timeout(3);  // also bounds how long a stop waits for idle connections
+    if (!m_options.keepAlive)
+        m_http.set_keep_alive_max_count(1);
     m_http.set_payload_max_length(1 << 20);
     routes();
 }

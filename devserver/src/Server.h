@@ -19,6 +19,7 @@ struct ServerOptions {
     std::string botUrl;
     int latencyMs = 0;
     bool logHeaders = false;  // also log each request's headers (never credentials)
+    bool keepAlive = true;    // false: one request per connection
 };
 
 // Faults a test or a demo switches on through /dev/faults. All off by default.

@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
                                     QStringLiteral("URL"), QStringLiteral("https://t.me/KavroBot"));
     const QCommandLineOption headersOpt(QStringLiteral("log-headers"),
                                         QStringLiteral("Also log request headers (credentials are never logged)."));
-    cli.addOptions({portOpt, dataOpt, mediaOpt, keyOpt, approveOpt, latencyOpt, botOpt, headersOpt});
+    const QCommandLineOption noKeepAliveOpt(QStringLiteral("no-keep-alive"),
+                                            QStringLiteral("Close each connection after one answer."));
+    cli.addOptions({portOpt, dataOpt, mediaOpt, keyOpt, approveOpt, latencyOpt, botOpt, headersOpt, noKeepAliveOpt});
     if (!cli.parse(app.arguments())) return fail(cli.errorText());
     if (cli.isSet(QStringLiteral("help"))) cli.showHelp(0);
     if (!cli.positionalArguments().isEmpty()) return fail(QStringLiteral("unexpected argument ") + cli.positionalArguments().first());
@@ -168,7 +170,8 @@ int main(int argc, char** argv) {
         const auto tokens = store.init((dataDir + QStringLiteral("/demo-tokens.json")).toStdString());
 
         Server server(*catalog, store,
-                      ServerOptions{mediaDir.toStdString(), apiKey, cli.value(botOpt).toStdString(), latency, cli.isSet(headersOpt)});
+                      ServerOptions{mediaDir.toStdString(), apiKey, cli.value(botOpt).toStdString(), latency, cli.isSet(headersOpt),
+                                    !cli.isSet(noKeepAliveOpt)});
         const int bound = server.bind(port);
         if (bound <= 0) return finish(fail(QStringLiteral("port %1 on 127.0.0.1 is already in use").arg(port)));
 

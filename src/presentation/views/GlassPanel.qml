@@ -16,8 +16,10 @@ Item {
 
     property GlassBackdrop backdrop: null
     property Item source: null
-    // Standalone only (see GlassBackdrop.blurRadius); a shared piece blurs as its backdrop does.
+    // Standalone only (see GlassBackdrop.blurRadius and .resolution); a shared piece blurs as
+    // its backdrop does.
     property real blurRadius: 32
+    property real blurResolution: 1
 
     property real radius: 0
     property color tint: Qt.rgba(0, 0, 0, 0.45)
@@ -51,6 +53,7 @@ Item {
         sourceComponent: GlassBackdrop {
             sourceItem: panel.source
             blurRadius: panel.blurRadius
+            resolution: panel.blurResolution
         }
     }
 

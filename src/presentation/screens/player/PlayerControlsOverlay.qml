@@ -99,6 +99,9 @@ Item {
         height: column.implicitHeight + 24
         radius: 22
         source: overlay.visible ? overlay.backdropSource : null
+        // Re-blurred on every video frame: at half size it costs a quarter, and the blur hides
+        // the difference (a large, strongly blurred region).
+        blurResolution: 0.5
         tint: Qt.rgba(0, 0, 0, 0.45)
 
         Column {
