@@ -68,9 +68,12 @@ class PlayerProgressUiTest : public QObject {
 
     // Plays from the start, then seeks to `at` (below 0: that far before the end) and waits for
     // the position to get there.
+    // Playing, and past `at` (from the end when negative; 0: just playing, no seek).
     bool playTo(PlayerScreenState* s, qint64 at) {
         if (!UiHarness::waitFor([&] { return s->isPlaying() && s->duration() > 0 && s->position() > 0; }, 30000))
             return false;
+        if (at == 0)
+            return true;  // a seek back to the start would only make it buffer again
         if (at < 0)
             at += s->duration();
         s->player()->seek(at);
