@@ -10,6 +10,7 @@
 #include "presentation/screens/player/PlayerScreenState.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -104,6 +105,9 @@ private Q_SLOTS:
                                   m_listener.get(), SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
         QVERIFY(m_desktop.connect(QString(), QString::fromLatin1(MprisService::kObjectPath), kPlayer,
                                   QStringLiteral("Seeked"), m_listener.get(), SLOT(seeked(qlonglong))));
+        // The match rules go to the bus without waiting; a blocking call on the same connection
+        // is answered after them, so no announcement can come before the listener hears it.
+        QVERIFY(m_desktop.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).value());
         m_raised = 0;
     }
 
