@@ -92,6 +92,8 @@ int runChild(const QString& mode, const QStringList& urls) {
         out.insert(QStringLiteral("forward"), gridbench::toJson(gridbench::scroll(view, grid, false)));
     } else if (mode == u"cold") {
         out.insert(QStringLiteral("forward"), gridbench::toJson(gridbench::scroll(view, grid, false)));
+        // The peak of the cold scroll alone; the process's peak may come from the way back.
+        out.insert(QStringLiteral("forwardPeakKb"), gridbench::statusKb("VmHWM:"));
         // Back up through what was just seen: the most recent pictures are in memory.
         out.insert(QStringLiteral("back"), gridbench::toJson(gridbench::scroll(view, grid, true)));
     } else {  // warm: a new process, pictures on disk only
@@ -162,7 +164,8 @@ int main(int argc, char** argv) {
     row("plain Image + sourceSize (network)", plain.value(QStringLiteral("forward")).toObject(),
         plain.value(QStringLiteral("peakKb")).toInteger());
     row("KavroNetworkImage cold", cold.value(QStringLiteral("forward")).toObject(),
-        cold.value(QStringLiteral("peakKb")).toInteger());
+        cold.value(QStringLiteral("forwardPeakKb")).toInteger());
+    // Its peak is the whole process's: the cold scroll and then this one.
     row("KavroNetworkImage hot (back up)", cold.value(QStringLiteral("back")).toObject(),
         cold.value(QStringLiteral("peakKb")).toInteger());
     row("KavroNetworkImage warm (new process)", warm.value(QStringLiteral("forward")).toObject(),
