@@ -277,7 +277,7 @@ bool ImageLoaderService::_ensureDiskInit() {
         _diskCacheDir = dir;
         // Which pictures are on disk, known once: a picture that is not there goes straight to
         // the network, with no disk access on the way.
-        const QStringList names = QDir(dir).entryList(QDir::Files);
+        const QStringList names = QDir(dir).entryList(QDir::Files, QDir::Unsorted);
         m_diskFiles = QSet<QString>(names.begin(), names.end());
         return true;
     }
