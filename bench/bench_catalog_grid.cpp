@@ -108,8 +108,13 @@ int runChild(const QString& mode, const QString& base, int count) {
         state = view.rootObject()->property("screenState").value<CategoryCatalogState*>();
         if (!QTest::qWaitFor([state] { return !state->isLoading(); }, 20000))
             return 1;
-        grid.waitForMore = [state] {
-            QTest::qWaitFor([state] { return !state->isLoadingMore(); }, 20000);
+        // At the end of what was there, the grid asks for the next page by itself; the ask may
+        // not have gone out yet, or its answer may be in already: wait until the list grew past
+        // what the last end saw (or there is no more).
+        grid.waitForMore = [state, seen = 0]() mutable {
+            QTest::qWaitFor([&] { return !state->isLoadingMore() && (state->items()->count() > seen || !state->hasMore()); },
+                            20000);
+            seen = state->items()->count();
             return true;
         };
     }
