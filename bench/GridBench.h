@@ -83,6 +83,9 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
         std::reverse(stops.begin(), stops.end());
     int frames = 0;
     QElapsedTimer step;
+    // BENCH_TRACE=1: when each screen was complete and each further page in, to see where the
+    // time goes.
+    const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
     const QMetaObject::Connection swapped =
         QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames, &step, &r] {
             ++frames;
@@ -111,7 +114,8 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
                    std::all_of(visible.begin(), visible.end(), [](const Cell& c) { return c.shown || c.failed; });
         }, 20000);
         r.complete = r.complete && done;
-        if (qEnvironmentVariableIsSet("BENCH_TRACE")) qWarning() << "stop" << i << "y" << y << "shown after" << timer.elapsed();
+        if (trace)
+            qWarning() << "screen" << i << "at" << y << "shown after" << timer.elapsed() << "ms";
         // The page is drawn once before the next scroll, as a user would see it. This also gives
         // the event loop its turn: without it, a page whose cells are all ready when made never
         // runs the loop, so the cells scrolled away are never actually deleted (deleteLater).
@@ -129,7 +133,8 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
         }
         // At the end of a grid that grows: once the page asked for is in, go on through it.
         if (!backwards && i == stops.size() - 1 && grid.waitForMore()) {
-            if (qEnvironmentVariableIsSet("BENCH_TRACE")) qWarning() << "more after" << timer.elapsed();
+            if (trace)
+                qWarning() << "next page in after" << timer.elapsed() << "ms";
             view->ensurePolished();
             for (qreal next = y + view->height(); next < maxY(); next += view->height())
                 stops << next;
