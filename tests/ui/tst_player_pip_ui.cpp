@@ -18,6 +18,7 @@
 #include "presentation/views/WindowFrameController.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 
 using namespace kavro;
@@ -75,6 +76,18 @@ class PlayerPipUiTest : public QObject {
         return s;
     }
 
+    // Where the window is on the screen, as the X server has it. Qt's own geometry can keep the
+    // frame-relative (0,0) of the window manager's reparenting for a while after the window is
+    // mapped, so it is no measure of where the window was.
+    QRect placed() {
+        const QString info = WindowManagerProcess::run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(m_h->view().winId())});
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("-geometry (\\d+)x(\\d+)([+-]\\d+)([+-]\\d+)")).match(info);
+        if (!m.hasMatch())
+            return {};
+        return {m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt()};
+    }
+
     // P, then the page in PiP and the window at its small place.
     bool pressP(PlayerScreenState* s) {
         m_h->key(Qt::Key_P);
@@ -122,7 +135,7 @@ private Q_SLOTS:
         PlayerScreenState* s = play();
         QVERIFY(s);
         QWindow& w = m_h->view();
-        const QRect before = w.geometry();
+        const QRect before = placed();
         const QSize minimum = w.minimumSize();
         QCOMPARE(before.size(), QSize(1280, 720));
         QCOMPARE(minimum, QSize(850, 500));
@@ -172,12 +185,13 @@ private Q_SLOTS:
         m_h->key(Qt::Key_Escape);
         QTRY_VERIFY(!s->isPip());
         QVERIFY(s->isShown());
-        QTRY_VERIFY_WITH_TIMEOUT(w.geometry() == before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.geometry().size() == before.size(), 10000);
+        QTRY_COMPARE(placed(), before);
         QCOMPARE(w.minimumSize(), minimum);
         QTRY_VERIFY(!netWmState().contains(QStringLiteral("_NET_WM_STATE_ABOVE")));
         QVERIFY(!WindowFrameController::instance()->isFullScreen());
-        QVERIFY(m_h->findVisible(QStringLiteral("controlsOverlay")));
-        QVERIFY(m_h->findVisible(QStringLiteral("titleBarLoader")));
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("controlsOverlay")));
+        QTRY_VERIFY(m_h->findVisible(QStringLiteral("titleBarLoader")));
         QCOMPARE(surface->property("subtitleScale").toReal(), 1.0);
         m_h->screenshot(QStringLiteral("player-pip-restored"));
     }
