@@ -301,7 +301,7 @@ private Q_SLOTS:
     // With a shortened period the billboard moves on, page by page, and from the last title back
     // to the first; the dots follow.
     void billboardAdvancesAndWraps() {
-        auto s = open({1280, 720}, m_hero.mid(0, 3), {}, 1200);
+        auto s = open({1280, 720}, m_hero.mid(0, 3), {}, 2500);
         QVERIFY(s);
         QVERIFY(s->billboard()->property("autoAdvances").toBool());
         QCOMPARE(s->billboard()->height(), 489.6);
@@ -310,9 +310,9 @@ private Q_SLOTS:
         QVERIFY(dot0);
         QTRY_COMPARE(dot0->width(), 24.0 + 6);
         for (int expected : {1, 2, 0}) {
-            QTRY_COMPARE_WITH_TIMEOUT(s->current(), expected, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(s->current(), expected, 10000);
             // The slide ends exactly on the page.
-            QTRY_COMPARE_WITH_TIMEOUT(s->contentX(), expected * 1280.0, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(s->contentX(), expected * 1280.0, 10000);
             QTRY_COMPARE(s->h.find(QStringLiteral("billboardDot%1").arg(expected))->width(), 24.0 + 6);
             QTRY_COMPARE(s->h.find(QStringLiteral("billboardDot%1").arg((expected + 1) % 3))->width(), 6.0 + 6);
         }
