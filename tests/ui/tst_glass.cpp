@@ -33,10 +33,10 @@ int countNamed(QQuickItem* item, const QString& objectName) {
     return n;
 }
 
-// Vertical stripes, 2 pixels of `stripe` every 4, over four quadrants of colour (top left, top
+// Vertical stripes, `width` pixels of `stripe` every twice that, over four quadrants of colour (top left, top
 // right, bottom left, bottom right): a blur turns them into an even mix, a missing blur leaves
 // them sharp, and a piece that samples the wrong place shows the wrong colour.
-QByteArray pattern(const QStringList& quadrants, const QString& stripe) {
+QByteArray pattern(const QStringList& quadrants, const QString& stripe, int width = 2) {
     return QStringLiteral(R"(
     Item {
         id: pattern
@@ -46,8 +46,8 @@ QByteArray pattern(const QStringList& quadrants, const QString& stripe) {
         Rectangle { x: 200; width: 200; height: 150; color: "%2" }
         Rectangle { y: 150; width: 200; height: 150; color: "%3" }
         Rectangle { x: 200; y: 150; width: 200; height: 150; color: "%4" }
-        Repeater { model: 100; Rectangle { x: index * 4; width: 2; height: 300; color: "%5" } }
-    })").arg(quadrants.value(0), quadrants.value(1), quadrants.value(2), quadrants.value(3), stripe).toUtf8();
+        Repeater { model: 200 / %6; Rectangle { x: index * 2 * %6; width: %6; height: 300; color: "%5" } }
+    })").arg(quadrants.value(0), quadrants.value(1), quadrants.value(2), quadrants.value(3), stripe).arg(width).toUtf8();
 }
 
 }  // namespace
@@ -69,14 +69,18 @@ private Q_SLOTS:
     void blurredAndTintedInsideTheShapeOnly_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("blurred");
-        QTest::newRow("shared backdrop") << QStringLiteral("shared") << true;
-        QTest::newRow("standalone") << QStringLiteral("standalone") << true;
-        QTest::newRow("no backdrop: tint only") << QStringLiteral("none") << false;
+        QTest::addColumn<int>("stripe");
+        QTest::newRow("shared backdrop") << QStringLiteral("shared") << true << 2;
+        QTest::newRow("standalone") << QStringLiteral("standalone") << true << 2;
+        QTest::newRow("no backdrop: tint only") << QStringLiteral("none") << false << 2;
+        // Its capture is a quarter of the size: stripes it can still see, which only a blur evens.
+        QTest::newRow("shared backdrop, one pass") << QStringLiteral("single") << true << 8;
     }
 
     void blurredAndTintedInsideTheShapeOnly() {
         QFETCH(QString, mode);
         QFETCH(bool, blurred);
+        QFETCH(int, stripe);
         const QUrl url = writeQml(QStringLiteral("Shape.qml"), R"(
 import QtQuick
 import Kavro
@@ -84,19 +88,24 @@ Item {
     id: root
     property string mode
 PATTERN
-    GlassBackdrop { id: shared; x: 60; y: 60; width: 280; height: 180; sourceItem: pattern }
+    GlassBackdrop {
+        id: shared
+        x: 60; y: 60; width: 280; height: 180
+        sourceItem: pattern
+        singlePass: root.mode === "single"
+    }
     GlassPanel {
         objectName: "panel"
         visible: false
         x: 100; y: 100; width: 200; height: 100
         radius: 30
-        backdrop: root.mode === "shared" ? shared : null
+        backdrop: root.mode === "shared" || root.mode === "single" ? shared : null
         source: root.mode === "standalone" ? pattern : null
         tint: Qt.rgba(1, 0, 0, 0.25)
         borderWidth: 0
     }
 }
-)", pattern({"black", "black", "black", "black"}, "white"));
+)", pattern({"black", "black", "black", "black"}, "white", stripe));
         UiHarness ui(QSize(400, 300));
         QVERIFY(ui.loadComponent(url, {{QStringLiteral("mode"), mode}}));
         const QImage before = ui.grab().convertToFormat(QImage::Format_RGB32);

@@ -109,7 +109,7 @@ PressableCard {
         playIconNudge: card.metrics.playIconNudge
 
         // One blur of the poster's top strip for both badges. It moves with the poster, so a
-        // half-size capture cannot shimmer; it looks the same and its layers take a quarter.
+        // small capture cannot shimmer; one pass over it looks the same as the full chain.
         GlassBackdrop {
             id: strip
             x: 0.8
@@ -117,7 +117,7 @@ PressableCard {
             width: parent.width - 1.6
             height: 2 * card.metrics.badgeInset + typeBadge.height
             sourceItem: frame.pictureDrawing
-            resolution: 0.5
+            singlePass: true
         }
         GlassBadge {
             id: typeBadge

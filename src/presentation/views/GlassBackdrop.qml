@@ -21,12 +21,19 @@ Item {
     // thin lines) aliases in the capture and shimmers through the blur as it moves: keep 1 for
     // small regions, lower it only for large, strongly blurred ones (a dialog's whole page).
     property real resolution: 1
+    // One blur pass instead of FastBlur's chain of seven, for small regions that move with their
+    // source (a card's badge strip), where each pass costs more than its few pixels. Its kernel
+    // is fixed in texels, so the capture is taken at the size that makes it `blurRadius` long
+    // (a quarter at 32; `resolution` is not used): fine detail aliases there, which only a
+    // backdrop that moves with its source can afford.
+    property bool singlePass: false
+    readonly property real captureScale: singlePass ? Math.min(1, 8 / blurRadius) : resolution
     // How much around the region is read, so a piece near its edge blurs like one in the middle.
     // Never beyond the source's own bounds.
     property real margin: blurRadius
 
     // For GlassFill: the blurred texture, and the item whose bounds that texture covers.
-    readonly property Item blurred: blur
+    readonly property Item blurred: singlePass ? onePass.item : chain.item
     readonly property Item area: area
 
     RelativeRect {
@@ -49,23 +56,42 @@ Item {
         objectName: "glassCapture"
         sourceItem: area.width > 0 && area.height > 0 ? backdrop.sourceItem : null
         sourceRect: region.boundedRect
-        textureSize: Qt.size(Math.max(1, Math.ceil(area.width * backdrop.resolution)),
-                             Math.max(1, Math.ceil(area.height * backdrop.resolution)))
+        textureSize: Qt.size(Math.max(1, Math.ceil(area.width * backdrop.captureScale)),
+                             Math.max(1, Math.ceil(area.height * backdrop.captureScale)))
         width: textureSize.width
         height: textureSize.height
         smooth: true
         visible: false
     }
 
-    FastBlur {
-        id: blur
-        objectName: "glassBlur"
-        width: capture.width
-        height: capture.height
-        source: capture
-        radius: backdrop.blurRadius * backdrop.resolution
-        visible: false
-        layer.enabled: true
-        layer.smooth: true
+    Loader {
+        id: chain
+        active: !backdrop.singlePass
+        sourceComponent: FastBlur {
+            objectName: "glassBlur"
+            width: capture.width
+            height: capture.height
+            source: capture
+            radius: backdrop.blurRadius * backdrop.resolution
+            visible: false
+            layer.enabled: true
+            layer.smooth: true
+        }
+    }
+
+    Loader {
+        id: onePass
+        active: backdrop.singlePass
+        sourceComponent: ShaderEffect {
+            objectName: "glassBlur"
+            width: capture.width
+            height: capture.height
+            property Item source: capture
+            property size texel: Qt.size(1 / width, 1 / height)
+            fragmentShader: "qrc:/Kavro/shaders/glassblur.frag.qsb"
+            visible: false
+            layer.enabled: true
+            layer.smooth: true
+        }
     }
 }
