@@ -76,6 +76,7 @@ PressableCard {
             width: parent.width - 1.6
             height: 2 * card.metrics.cornerInset + kindBadge.height
             sourceItem: frame.pictureDrawing
+            singlePass: true
         }
         GlassBadge {
             id: kindBadge

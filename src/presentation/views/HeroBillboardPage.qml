@@ -53,7 +53,7 @@ Item {
     }
 
     // One blur for the frosted pieces of the text block; it moves with the page.
-    GlassBackdrop { id: textGlass; anchors.fill: textBlock; sourceItem: backdropLayer }
+    GlassBackdrop { id: textGlass; anchors.fill: textBlock; sourceItem: backdropLayer; singlePass: true }
 
     Column {
         id: textBlock
