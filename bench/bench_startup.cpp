@@ -38,16 +38,21 @@ struct Launch {
     QByteArray output;
 };
 
-// Runs `program` until it prints "ready" (the time) and exits; empty caches in `home`.
+// Runs `program` until it prints "ready" (the time) and exits; empty caches in `home`. With
+// `shaders`, the program's shader caches (all it keeps under XDG_CACHE_HOME: Mesa's compiled
+// shaders, Qt's program binaries and generated effect shaders) live there instead and are kept
+// from one start to the next, as on a user's machine after the first start.
 Launch launch(const QString& program, const QStringList& args, const QString& home, const QString& configDir,
-              const QStringList& extraEnv = {}) {
+              const QStringList& extraEnv = {}, const QString& shaders = {}) {
     QDir(home).removeRecursively();
     for (const char* sub : {"cache", "data", "runtime", "tmp"})
         QDir().mkpath(home + u'/' + QLatin1String(sub));
+    if (!shaders.isEmpty())
+        QDir().mkpath(shaders);
     QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), shaders.isEmpty() ? home + QStringLiteral("/cache") : shaders);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));  // the picture loader's disk cache
@@ -133,6 +138,23 @@ int main(int argc, char** argv) {
     std::printf("process start -> interactive (median of %d, interleaved, empty caches): bare window %.0f ms, "
                 "home as guest %.0f ms (%.2fx), home signed in %.0f ms (%.2fx); goal at most 2x\n",
                 rounds, b, g, g / b, s, s / b);
+
+    // Every start after the first: the shaders compiled before are on disk (the picture
+    // caches still empty). On llvmpipe compiling them is most of a first start.
+    const QString bareShaders = work.filePath(QStringLiteral("bare-shaders"));
+    const QString appShaders = work.filePath(QStringLiteral("app-shaders"));
+    launch(bareExe, {picture}, home, guestConfig, {}, bareShaders);
+    launch(appExe, appArgs, home, signedConfig, {}, appShaders);
+    std::vector<double> bareWarm, guestWarm, signedWarm;
+    for (int i = 0; i < rounds; ++i) {
+        bareWarm.push_back(launch(bareExe, {picture}, home, guestConfig, {}, bareShaders).ms);
+        guestWarm.push_back(launch(appExe, appArgs, home, guestConfig, {}, appShaders).ms);
+        signedWarm.push_back(launch(appExe, appArgs, home, signedConfig, {}, appShaders).ms);
+    }
+    const double bw = median(bareWarm), gw = median(guestWarm), sw = median(signedWarm);
+    std::printf("the same with the shaders of an earlier start kept (median of %d): bare window %.0f ms, "
+                "home as guest %.0f ms (%.2fx), home signed in %.0f ms (%.2fx)\n",
+                rounds, bw, gw, gw / bw, sw, sw / bw);
     std::printf("catalog requests per start-up: guest %d, signed in %d\n", guestCatalog, signedCatalog);
 
     const Launch scrolled = launch(appExe, appArgs, home, signedConfig, {QStringLiteral("BENCH_SCROLL=1")});
