@@ -43,6 +43,10 @@ Item {
 
     // What the picture area draws, for glass badges over it.
     readonly property Item pictureDrawing: picture.drawing
+    // The picture area drawn through one texture, which `pictureOverlay` needs to be clipped to
+    // the rounded corners; without it (no overlay) each piece rounds itself and nothing is
+    // redrawn while the picture fades in or its placeholder shimmers.
+    readonly property bool layeredPicture: pictureExtras.children.length > 0
     // 0 at rest, 1 raised.
     property real raise: highlighted ? 1 : 0
     Behavior on raise { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
@@ -82,6 +86,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 0.8
         radius: frame.imageRadius
+        layered: frame.layeredPicture
 
         KavroNetworkImage {
             objectName: "cardPicture"
@@ -91,6 +96,14 @@ Item {
             memCacheWidth: frame.memCacheWidth
             memCacheHeight: frame.memCacheHeight
             placeholder: frame.placeholder
+            errorView: Component {
+                Rectangle {
+                    color: "#0A0A0C"
+                    radius: frame.imageRadius
+                    Icon { anchors.centerIn: parent; name: "film"; size: 32; color: "#8E8E93" }
+                }
+            }
+            radius: picture.layered ? 0 : frame.imageRadius
             fadeDuration: 250
         }
         Rectangle {
@@ -98,11 +111,13 @@ Item {
             anchors.fill: parent
             visible: frame.url === ""
             color: "#0A0A0C"
+            radius: frame.imageRadius
             Icon { anchors.centerIn: parent; name: "film"; size: 36; color: "#8E8E93" }
         }
         Rectangle {
             width: parent.width
             height: frame.glossHeight
+            radius: frame.imageRadius
             opacity: frame.glossRestOpacity + (0.35 - frame.glossRestOpacity) * frame.raise
             gradient: Gradient {
                 GradientStop { position: 0; color: "white" }
@@ -111,6 +126,7 @@ Item {
         }
         Rectangle {
             anchors.fill: parent
+            radius: frame.imageRadius
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
                 GradientStop { position: frame.scrimClearUntil; color: "transparent" }

@@ -14,6 +14,10 @@ Item {
     property Component placeholder: null
     property Component errorView: null
     property int fadeDuration: 250
+    // Above 0 the picture is drawn inside a rounded rectangle of this radius, straight from its
+    // texture (one polygon, no layer): a rounded clip that costs nothing per frame. Placeholder
+    // and error views round themselves.
+    property real radius: 0
     property alias loader: imageState.loader
 
     readonly property bool isLoading: imageState.isLoading
@@ -73,7 +77,7 @@ Item {
         Image {
             id: picture
             anchors.fill: parent
-            visible: layerItem.content.kind === "img"
+            visible: layerItem.content.kind === "img" && root.radius <= 0
             source: layerItem.content.kind === "img" ? layerItem.content.source : ""
             asynchronous: !imageState.synchronousDecode
             cache: false
@@ -84,6 +88,33 @@ Item {
             sourceSize.width: root.memCacheWidth
             sourceSize.height: root.memCacheHeight
             onStatusChanged: if (status === Image.Error) imageState.pictureFailed(source)
+        }
+
+        // Where the whole scaled picture lies (beyond the item when cropped), for the fill to
+        // show the part of its texture that the item shows.
+        Item {
+            id: paintedArea
+            visible: false
+            width: picture.paintedWidth
+            height: picture.paintedHeight
+            x: picture.horizontalAlignment === Image.AlignLeft ? 0
+               : picture.horizontalAlignment === Image.AlignRight ? picture.width - width
+               : (picture.width - width) / 2
+            y: picture.verticalAlignment === Image.AlignTop ? 0
+               : picture.verticalAlignment === Image.AlignBottom ? picture.height - height
+               : (picture.height - height) / 2
+        }
+        GlassFill {
+            objectName: "roundedPicture"
+            // The part of the item the picture covers (all of it when cropped).
+            x: Math.max(0, paintedArea.x)
+            y: Math.max(0, paintedArea.y)
+            width: Math.min(parent.width, paintedArea.x + paintedArea.width) - x
+            height: Math.min(parent.height, paintedArea.y + paintedArea.height) - y
+            visible: root.radius > 0 && layerItem.pictureReady
+            radius: root.radius
+            source: visible ? picture : null
+            sourceArea: paintedArea
         }
 
         Loader {

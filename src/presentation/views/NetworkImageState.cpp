@@ -194,8 +194,10 @@ void NetworkImageState::updateContent() {
     }
 
     m_contentKey = key;
-    if (!m_hasContent) {
-        // The first content is shown as it is, without a fade.
+    if (!m_hasContent || !viewSeen()) {
+        // The first content is shown as it is, without a fade; so is any content of a view
+        // nobody can see (a card made ahead, below the grid's edge): a fade there would only
+        // redraw the window for nothing.
         m_hasContent = true;
         setLayer(m_front, layer);
     } else {
@@ -213,6 +215,21 @@ QSize NetworkImageState::drawnSize() const {
         return {};
     const qreal dpr = view->window() ? view->window()->effectiveDevicePixelRatio() : qApp->devicePixelRatio();
     return QSize(int(std::ceil(view->width() * dpr)), int(std::ceil(view->height() * dpr)));
+}
+
+// Whether any of the view is inside its window and inside every clipping item around it.
+bool NetworkImageState::viewSeen() const {
+    auto* view = qobject_cast<QQuickItem*>(parent());
+    QQuickWindow* window = view ? view->window() : nullptr;
+    if (!window || !view->isVisible())
+        return false;
+    QRectF seen = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()))
+                      .intersected(QRectF(0, 0, window->width(), window->height()));
+    for (QQuickItem* item = view->parentItem(); item && !seen.isEmpty(); item = item->parentItem()) {
+        if (item->clip())
+            seen = seen.intersected(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    }
+    return !seen.isEmpty();
 }
 
 // A view that grew well past the size its picture was decoded for (a wider window) decodes it

@@ -106,6 +106,7 @@ private:
     void clearBackLayer();
     void setLayer(int index, ImageLayer layer);
     QSize drawnSize() const;
+    bool viewSeen() const;
     void viewResized();
 
     QString m_url;

@@ -9,6 +9,10 @@ Item {
 
     default property alias content: drawn.data
     property real radius: 0
+    // False: no texture; the children draw themselves rounded (a picture with its own radius,
+    // rectangles with theirs). Nothing is redrawn into a layer while they change (a fade, a
+    // shimmer): what draws many cards at once wants that.
+    property bool layered: true
     // What the children draw, for glass over them (a GlassBackdrop's sourceItem).
     readonly property Item drawing: drawn
 
@@ -22,14 +26,15 @@ Item {
     ShaderEffectSource {
         id: texture
         anchors.fill: parent
-        sourceItem: drawn
-        hideSource: true
+        sourceItem: root.layered ? drawn : null
+        hideSource: root.layered
         visible: false
         smooth: true
     }
 
     GlassFill {
         anchors.fill: parent
+        visible: root.layered
         radius: root.radius
         source: texture
         sourceArea: drawn
