@@ -58,21 +58,29 @@ Item {
         offsetY: frame.restShadowOffsetY
         boxRadius: frame.outerRadius
     }
-    BoxShadow {
-        objectName: "cardGlow"
-        opacity: frame.raise
-        color: Qt.rgba(1, 1, 1, 0.35)
-        blur: frame.glowBlur
-        grow: frame.glowSpread
-        offsetY: frame.glowOffsetY
-        boxRadius: frame.outerRadius
-    }
-    BoxShadow {
-        opacity: frame.raise
-        color: frame.accentGlowColor
-        blur: frame.accentGlowBlur
-        grow: frame.accentGlowSpread
-        boxRadius: frame.outerRadius
+    // The glows of the raised look, made only while a card is raised (one at a time): a grid
+    // makes dozens of cards at once.
+    Loader {
+        anchors.fill: parent
+        active: frame.raise > 0
+        sourceComponent: Item {
+            BoxShadow {
+                objectName: "cardGlow"
+                opacity: frame.raise
+                color: Qt.rgba(1, 1, 1, 0.35)
+                blur: frame.glowBlur
+                grow: frame.glowSpread
+                offsetY: frame.glowOffsetY
+                boxRadius: frame.outerRadius
+            }
+            BoxShadow {
+                opacity: frame.raise
+                color: frame.accentGlowColor
+                blur: frame.accentGlowBlur
+                grow: frame.accentGlowSpread
+                boxRadius: frame.outerRadius
+            }
+        }
     }
 
     Rectangle {

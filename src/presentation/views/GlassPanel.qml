@@ -34,16 +34,18 @@ Item {
     readonly property GlassBackdrop activeBackdrop: backdrop ? backdrop : ownBackdrop.item
     readonly property bool blurred: activeBackdrop !== null && activeBackdrop.sourceItem !== null
 
-    RectangularGlow {
-        objectName: "glassShadow"
-        visible: panel.shadowColor.a > 0
+    Loader {
+        active: panel.shadowColor.a > 0
         y: panel.shadowOffsetY
         width: panel.width
         height: panel.height
-        glowRadius: panel.shadowBlur
-        spread: panel.shadowSpread
-        color: panel.shadowColor
-        cornerRadius: panel.radius + panel.shadowBlur
+        sourceComponent: RectangularGlow {
+            objectName: "glassShadow"
+            glowRadius: panel.shadowBlur
+            spread: panel.shadowSpread
+            color: panel.shadowColor
+            cornerRadius: panel.radius + panel.shadowBlur
+        }
     }
 
     Loader {
