@@ -90,31 +90,38 @@ Item {
             onStatusChanged: if (status === Image.Error) imageState.pictureFailed(source)
         }
 
-        // Where the whole scaled picture lies (beyond the item when cropped), for the fill to
-        // show the part of its texture that the item shows.
-        Item {
-            id: paintedArea
-            visible: false
-            width: picture.paintedWidth
-            height: picture.paintedHeight
-            x: picture.horizontalAlignment === Image.AlignLeft ? 0
-               : picture.horizontalAlignment === Image.AlignRight ? picture.width - width
-               : (picture.width - width) / 2
-            y: picture.verticalAlignment === Image.AlignTop ? 0
-               : picture.verticalAlignment === Image.AlignBottom ? picture.height - height
-               : (picture.height - height) / 2
-        }
-        GlassFill {
-            objectName: "roundedPicture"
-            // The part of the item the picture covers (all of it when cropped).
-            x: Math.max(0, paintedArea.x)
-            y: Math.max(0, paintedArea.y)
-            width: Math.min(parent.width, paintedArea.x + paintedArea.width) - x
-            height: Math.min(parent.height, paintedArea.y + paintedArea.height) - y
-            visible: root.radius > 0 && layerItem.pictureReady
-            radius: root.radius
-            source: visible ? picture : null
-            sourceArea: paintedArea
+        // Made only for a rounded picture.
+        Loader {
+            anchors.fill: parent
+            active: root.radius > 0
+            sourceComponent: Item {
+                // Where the whole scaled picture lies (beyond the item when cropped), for the fill to
+                // show the part of its texture that the item shows.
+                Item {
+                    id: paintedArea
+                    visible: false
+                    width: picture.paintedWidth
+                    height: picture.paintedHeight
+                    x: picture.horizontalAlignment === Image.AlignLeft ? 0
+                       : picture.horizontalAlignment === Image.AlignRight ? picture.width - width
+                       : (picture.width - width) / 2
+                    y: picture.verticalAlignment === Image.AlignTop ? 0
+                       : picture.verticalAlignment === Image.AlignBottom ? picture.height - height
+                       : (picture.height - height) / 2
+                }
+                GlassFill {
+                    objectName: "roundedPicture"
+                    // The part of the item the picture covers (all of it when cropped).
+                    x: Math.max(0, paintedArea.x)
+                    y: Math.max(0, paintedArea.y)
+                    width: Math.min(parent.width, paintedArea.x + paintedArea.width) - x
+                    height: Math.min(parent.height, paintedArea.y + paintedArea.height) - y
+                    visible: root.radius > 0 && layerItem.pictureReady
+                    radius: root.radius
+                    source: visible ? picture : null
+                    sourceArea: paintedArea
+                }
+            }
         }
 
         Loader {
