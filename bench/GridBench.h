@@ -99,7 +99,11 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
     timer.start();
     for (qsizetype i = 0; i < stops.size(); ++i) {
         const qreal y = stops[i];
-        step.start();
+        // A screen visited again (after a new page) is no scroll: no scroll-to-frame figure.
+        if (view->property("contentY").toReal() != y)
+            step.start();
+        else
+            step.invalidate();
         view->setProperty("contentY", y);
         view->ensurePolished();
         QList<Cell> visible;
@@ -136,13 +140,17 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
             if (trace)
                 qWarning() << "next page in after" << timer.elapsed() << "ms";
             view->ensurePolished();
-            for (qreal next = y + view->height(); next < maxY(); next += view->height())
+            // This screen again first: the new page's first cards may lie on it, below what was
+            // there, and the next screen starts under them.
+            for (qreal next = y; next < maxY(); next += view->height())
                 stops << next;
             if (maxY() > stops.last() + 0.5)
                 stops << maxY();
         }
     }
     r.ms = timer.elapsed();
+    if (trace)
+        qWarning() << "frames drawn" << frames;
     QObject::disconnect(swapped);
     window.update();
     return r;
