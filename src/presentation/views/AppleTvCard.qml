@@ -31,6 +31,14 @@ PressableCard {
     scaleDuration: 220
     scalesItself: !ranked
 
+    component NumeralText: PlainText {
+        text: card.rank
+        font.pixelSize: card.top10.numeralFontSize
+        font.weight: Font.Black
+        font.letterSpacing: card.top10.numeralLetterSpacing
+        lineHeight: 0.9
+    }
+
     // Built for the top-10 cards only: its gradient and shadow are many items each.
     Loader {
         active: card.ranked
@@ -47,20 +55,39 @@ PressableCard {
                 width: numeralText.implicitWidth - card.top10.numeralLetterSpacing
                 height: numeralText.implicitHeight
                 visible: false
-                PlainText {
-                    id: numeralText
-                    text: card.rank
-                    font.pixelSize: card.top10.numeralFontSize
-                    font.weight: Font.Black
-                    font.letterSpacing: card.top10.numeralLetterSpacing
-                    lineHeight: 0.9
-                }
+                NumeralText { id: numeralText }
+            }
+            // The shadow: the numeral in black, blurred (about a Gaussian of radius 8) by our
+            // one-pass blur, drawn 4 down and right, once into a texture of its own.
+            Item {
+                id: shadowShape
+                width: numeralShape.width
+                height: numeralShape.height
+                visible: false
+                NumeralText { color: "black" }
+            }
+            ShaderEffectSource {
+                id: shadowCapture
+                sourceItem: shadowShape
+                sourceRect: Qt.rect(-8, -8, shadowShape.width + 16, shadowShape.height + 16)
+                width: shadowShape.width + 16
+                height: shadowShape.height + 16
+                visible: false
+            }
+            ShaderEffect {
+                x: 4 - 8
+                y: 4 - 8
+                width: shadowCapture.width
+                height: shadowCapture.height
+                property Item source: shadowCapture
+                property size texel: Qt.size(1 / width, 1 / height)
+                fragmentShader: "qrc:/Kavro/shaders/glassblur.frag.qsb"
+                layer.enabled: true
             }
             LinearGradient {
                 id: numeralFill
                 anchors.fill: parent
                 source: numeralShape
-                visible: false
                 start: Qt.point(0, 0)
                 end: Qt.point(0, height)
                 gradient: Gradient {
@@ -68,17 +95,6 @@ PressableCard {
                     GradientStop { position: 0.55; color: "#8E8E93" }
                     GradientStop { position: 1; color: "#3A3A3C" }
                 }
-            }
-            DropShadow {
-                anchors.fill: parent
-                source: numeralFill
-                horizontalOffset: 4
-                verticalOffset: 4
-                radius: 8
-                samples: 17
-                color: "black"
-                transparentBorder: true
-                cached: true
             }
         }
     }
