@@ -231,6 +231,43 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(std::move(opened)).ok);
     }
 
+    // Under a bar across the top (the title bar), libmpv draws straight into the rest of the
+    // window, upright, and leaves the bar as it is.
+    void underATitleBarDrawsStraightIntoTheRest() {
+        auto player = newPlayer();
+        UiHarness ui;
+        QVERIFY(ui.loadComponent(QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/VideoSurfaceBandScene.qml")),
+                                 {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
+        auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
+        auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && surface->renderedFrameCount() > 5, 20000);
+        player->pause();
+        QTRY_VERIFY(!player->isPlaying());
+        const int direct = surface->directRenderCount();
+        QImage shot;
+        UiHarness::waitFor([&] {
+            shot = ui.grab();
+            return surface->directRenderCount() > direct;
+        }, 10000);
+        QVERIFY(surface->directRenderCount() > direct);
+        ui.screenshot(QStringLiteral("video-surface-under-bar"));
+
+        int barPixels = 0, red = 0;
+        for (int y = 0; y < 40; y += 3)
+            for (int x = 0; x < shot.width(); x += 7, ++barPixels)
+                red += shot.pixel(x, y) == qRgb(0xC0, 0, 0) ? 1 : 0;
+        QCOMPARE(red, barPixels);
+        const int h = shot.height() - 40;
+        const QRect top(0, 40, shot.width(), h / 6);
+        const QRect bottom(0, shot.height() - h / 6, shot.width(), h / 6);
+        QVERIFY2(whiteCount(shot, top) > 100 && whiteCount(shot, bottom) < whiteCount(shot, top) / 4,
+                 qPrintable(QStringLiteral("%1 %2").arg(whiteCount(shot, top)).arg(whiteCount(shot, bottom))));
+        QVERIFY2(litShare(shot, QRect(shot.width() / 4, 40 + h / 4, shot.width() / 2, h / 2)) > 0.3,
+                 "no picture in the middle of the surface");
+        player->dispose();
+        QVERIFY(QCoro::waitFor(std::move(opened)).ok);
+    }
+
     void fullScreenOfTheWindow() {
         auto player = newPlayer();
         UiHarness ui;

@@ -253,11 +253,16 @@ void VideoRenderNode::render(const RenderState* state) {
         return;
     gl->glViewport(0, 0, where.target.width(), where.target.height());
     const QRect target(QPoint(0, 0), where.target);
+    // The surface spans the framebuffer's width up from its bottom row: all of it, or all but a
+    // strip at the top (the title bar). libmpv then draws straight into that band, whose
+    // viewport starts at the bottom row as GL counts; nothing above it is touched.
+    const int bandHeight = qRound(where.pixels.height());
+    const QRect band(0, 0, target.width(), bandHeight);
     const bool covers = where.axisAligned &&
                         qAbs(where.pixels.left()) < 0.5 && qAbs(where.pixels.top()) < 0.5 &&
-                        qAbs(where.pixels.right() - target.width()) < 0.5 &&
-                        qAbs(where.pixels.bottom() - target.height()) < 0.5 && m_opacity > 0.999 &&
-                        !state->stencilEnabled() && (!state->scissorEnabled() || state->scissorRect().contains(target));
+                        qAbs(where.pixels.right() - target.width()) < 0.5 && bandHeight > 0 &&
+                        where.pixels.bottom() < target.height() + 0.5 && m_opacity > 0.999 &&
+                        !state->stencilEnabled() && (!state->scissorEnabled() || state->scissorRect().contains(band));
 
     if (!m_context) {
         // Black where the picture goes.
@@ -308,8 +313,8 @@ void VideoRenderNode::render(const RenderState* state) {
         const bool layersRead = m_layerDraws > 0;
         m_layerDraws = 0;
         if (covers && !layersRead) {
-            // The whole window is ours to fill: libmpv draws the picture and its bars in it.
-            renderInto(where.framebuffer, target.width(), target.height(), where.topAtTop);
+            // The band is ours to fill: libmpv draws the picture and its bars in it.
+            renderInto(where.framebuffer, band.width(), band.height(), where.topAtTop);
             m_fboCurrent = false;
             m_counters->direct.fetch_add(1);
             QQuickOpenGLUtils::resetOpenGLState();

@@ -20,8 +20,9 @@ class VideoSurface;
 
 // Draws one player's picture in the scene graph, on the render thread, GL current.
 //
-// Where the surface covers the whole target it is drawn into (the window, as the player page
-// has it), libmpv renders straight into that framebuffer: no copy of the picture at all. Where
+// Where the surface spans the whole width of the window up from its bottom edge (all of it, as
+// the player page in full screen has it, or all but the title bar above), libmpv renders
+// straight into that part of the window's framebuffer: no copy of the picture at all. Where
 // it does not (a smaller item, a page sliding in, a glass capture of part of the picture),
 // libmpv renders into a framebuffer of the item's size once per video frame and that is drawn
 // as a texture, once per target that shows it.
