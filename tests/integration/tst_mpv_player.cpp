@@ -348,12 +348,12 @@ private Q_SLOTS:
             cycle(i);
         QTest::qWait(100);
         const MemoryUse after = MemoryUse::now();
-        qInfo("heap in use %lld -> %lld KiB, RSS %lld -> %lld KiB", before.heapKiB, after.heapKiB, before.rssKiB,
+        qInfo("heap in use %lld -> %lld KiB, anonymous resident %lld -> %lld KiB", before.heapKiB, after.heapKiB, before.rssKiB,
               after.rssKiB);
         // One leaked core with its demuxer cache would be several MiB; allow allocator noise.
         QVERIFY2(after.heapKiB - before.heapKiB < 8 * 1024, "heap grew over 50 open/dispose cycles");
         if (after.hasRss())
-            QVERIFY2(after.rssKiB - before.rssKiB < 24 * 1024, "resident memory grew over 50 open/dispose cycles");
+            QVERIFY2(after.rssKiB - before.rssKiB < 24 * 1024, "anonymous resident memory grew over 50 open/dispose cycles");
     }
 };
 

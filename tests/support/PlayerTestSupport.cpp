@@ -217,9 +217,11 @@ MemoryUse MemoryUse::now() {
     // Freed memory that malloc keeps in its per-thread arenas (libmpv starts threads for every
     // core, so on a machine with many cores there are many) is not in use: hand it back first.
     malloc_trim(0);
+    // Anonymous pages only: a leak is there. File pages (libraries and media paged in as the
+    // cycles go) vary with what else the machine is doing.
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
-        static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+)"));
+        static const QRegularExpression rss(QStringLiteral("RssAnon:\\s+(\\d+)"));
         const auto match = rss.match(QString::fromLatin1(status.readAll()));
         if (match.hasMatch())
             m.rssKiB = match.captured(1).toLongLong();
