@@ -62,6 +62,33 @@ private:
         return QRect((r.topLeft() * dpr).toPoint(), (r.size() * dpr).toSize());
     }
 
+    // Plays until the surface has drawn a few frames, then pauses there.
+    static bool pausedOnAFrame(MpvPlayer& player, VideoSurface& surface) {
+        if (!UiHarness::waitFor([&] { return player.isPlaying() && surface.renderedFrameCount() > 5; }, 20000))
+            return false;
+        player.pause();
+        return UiHarness::waitFor([&] { return !player.isPlaying(); }, 5000);
+    }
+
+    // The window once libmpv has drawn straight into it again; a null picture if it never does.
+    static QImage grabDrawnStraight(UiHarness& ui, VideoSurface& surface) {
+        const int direct = surface.directRenderCount();
+        QImage shot;
+        UiHarness::waitFor([&] {
+            shot = ui.grab();
+            return surface.directRenderCount() > direct;
+        }, 10000);
+        return surface.directRenderCount() > direct ? shot : QImage();
+    }
+
+    // Upright: the clip's white caption is in the top sixth of `area`, not in its bottom sixth.
+    static QString notUpright(const QImage& shot, const QRect& area) {
+        const QRect top(area.x(), area.y(), area.width(), area.height() / 6);
+        const QRect bottom(area.x(), area.bottom() + 1 - area.height() / 6, area.width(), area.height() / 6);
+        const int t = whiteCount(shot, top), b = whiteCount(shot, bottom);
+        return t > 100 && b < t / 4 ? QString() : QStringLiteral("white in the top rows %1, in the bottom rows %2").arg(t).arg(b);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
@@ -197,9 +224,7 @@ private Q_SLOTS:
                                  {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
         auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
         auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && surface->renderedFrameCount() > 5, 20000);
-        player->pause();
-        QTRY_VERIFY(!player->isPlaying());
+        QVERIFY(pausedOnAFrame(*player, *surface));
 
         // With the capture shown the window draws the shared picture; without it, straight.
         QQuickItem* capture = ui.find(QStringLiteral("capture"));
@@ -210,20 +235,13 @@ private Q_SLOTS:
         }, 10000);
         QVERIFY2(litShare(withCapture, QRect(0, 0, 320, 30)) > 0.2, "the capture shows no picture");
         capture->setVisible(false);
-        const int direct = surface->directRenderCount();
-        QImage straight;
-        UiHarness::waitFor([&] {
-            straight = ui.grab();
-            return surface->directRenderCount() > direct;
-        }, 10000);
-        QVERIFY(surface->directRenderCount() > direct);
+        const QImage straight = grabDrawnStraight(ui, *surface);
+        QVERIFY2(!straight.isNull(), "never drawn straight into the window");
         ui.screenshot(QStringLiteral("video-surface-window"));
 
-        // Upright: the clip's white caption is in the top rows, as through the texture.
-        const QRect top(0, 0, straight.width(), straight.height() / 6);
-        const QRect bottom(0, straight.height() - straight.height() / 6, straight.width(), straight.height() / 6);
-        QVERIFY2(whiteCount(straight, top) > 100 && whiteCount(straight, bottom) < whiteCount(straight, top) / 4,
-                 qPrintable(QStringLiteral("%1 %2").arg(whiteCount(straight, top)).arg(whiteCount(straight, bottom))));
+        // Upright, as through the texture.
+        const QString upside = notUpright(straight, straight.rect());
+        QVERIFY2(upside.isEmpty(), qPrintable(upside));
         // The same picture either way, away from the capture's corner.
         const QRect middle(straight.width() / 4, straight.height() / 4, straight.width() / 2, straight.height() / 2);
         QVERIFY(qAbs(litShare(straight, middle) - litShare(withCapture, middle)) < 0.05);
@@ -240,16 +258,9 @@ private Q_SLOTS:
                                  {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
         auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
         auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && surface->renderedFrameCount() > 5, 20000);
-        player->pause();
-        QTRY_VERIFY(!player->isPlaying());
-        const int direct = surface->directRenderCount();
-        QImage shot;
-        UiHarness::waitFor([&] {
-            shot = ui.grab();
-            return surface->directRenderCount() > direct;
-        }, 10000);
-        QVERIFY(surface->directRenderCount() > direct);
+        QVERIFY(pausedOnAFrame(*player, *surface));
+        const QImage shot = grabDrawnStraight(ui, *surface);
+        QVERIFY2(!shot.isNull(), "never drawn straight into the window");
         ui.screenshot(QStringLiteral("video-surface-under-bar"));
 
         int barPixels = 0, red = 0;
@@ -258,10 +269,8 @@ private Q_SLOTS:
                 red += shot.pixel(x, y) == qRgb(0xC0, 0, 0) ? 1 : 0;
         QCOMPARE(red, barPixels);
         const int h = shot.height() - 40;
-        const QRect top(0, 40, shot.width(), h / 6);
-        const QRect bottom(0, shot.height() - h / 6, shot.width(), h / 6);
-        QVERIFY2(whiteCount(shot, top) > 100 && whiteCount(shot, bottom) < whiteCount(shot, top) / 4,
-                 qPrintable(QStringLiteral("%1 %2").arg(whiteCount(shot, top)).arg(whiteCount(shot, bottom))));
+        const QString upside = notUpright(shot, QRect(0, 40, shot.width(), h));
+        QVERIFY2(upside.isEmpty(), qPrintable(upside));
         QVERIFY2(litShare(shot, QRect(shot.width() / 4, 40 + h / 4, shot.width() / 2, h / 2)) > 0.3,
                  "no picture in the middle of the surface");
         player->dispose();
