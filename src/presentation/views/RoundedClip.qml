@@ -3,7 +3,8 @@ import Kavro
 
 // Shows its children clipped to a rounded rectangle (an item's own `clip` is square). They are
 // drawn into one texture, redrawn only when they change (a poster's fade-in, a hover), and the
-// texture is shown as one rounded polygon: scrolling costs what a plain picture costs.
+// texture is shown as one rounded polygon: scrolling costs what a plain picture costs. With
+// `layered` false there is no texture and the children round themselves.
 Item {
     id: root
 
