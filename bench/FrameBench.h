@@ -3,6 +3,8 @@
 // What the frame-time benchmarks share: the window set-up, their options, the timing of frames
 // while a page scrolls, the alternating rounds and the table they print.
 
+#include "app/KavroApp.h"
+
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -28,9 +30,9 @@ struct Options {
     QString shots;  // where to save each page's last frame of the first round (none when empty)
 };
 
-// Before the application object: OpenGL, and no vsync, so a frame takes as long as its work.
+// Before the application object: the app's graphics, and no vsync, so a frame takes as long as its work.
 inline void prepareGraphics() {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    kavro::KavroApp::prepareGraphics();
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);

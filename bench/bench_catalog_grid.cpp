@@ -130,7 +130,7 @@ int runChild(const QString& mode, const QString& base, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    KavroApp::prepareGraphics();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("mode"), QStringLiteral("plain or catalog (internal)"), QStringLiteral("mode")});

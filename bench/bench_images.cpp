@@ -114,7 +114,7 @@ QJsonObject runMode(const QString& mode, const QString& base, int count, const Q
 }  // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    kavro::KavroApp::prepareGraphics();
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("mode"), QStringLiteral("plain, cold or warm (internal)"), QStringLiteral("mode")});

@@ -8,6 +8,7 @@
 #include "ScreenFixture.h"
 #include "UiHarness.h"
 
+#include "app/KavroApp.h"
 #include "app/Navigator.h"
 #include "platform/player/VideoSurface.h"
 #include "presentation/screens/player/PlayerScreenState.h"
@@ -49,7 +50,11 @@ PlayerScreenState* pushPage(UiHarness& h, ScreenFixture& f) {
                                                        {QStringLiteral("title"), QStringLiteral("Calle Sin Salida")},
                                                        {QStringLiteral("streamUrl"), kEpisodePart},
                                                        {QStringLiteral("mediaId"), QStringLiteral("ser-01-t1")},
-                                                       {QStringLiteral("mediaType"), QStringLiteral("series")}});
+                                                       {QStringLiteral("mediaType"), QStringLiteral("series")},
+                                                       // From the start each round: resuming where the last round
+                                                       // stopped ran the third round's last window off the clip's end
+                                                       // (a stalled position over a 30 s wait).
+                                                       {QStringLiteral("startPositionMillis"), QVariant::fromValue(qint64(0))}});
     if (!s || !UiHarness::waitFor([&] { return s->isPlaying() && s->position() > 2000; }, 30000))
         return nullptr;
     UiHarness::waitFor([&] { return h.stackSettled(); });
@@ -112,7 +117,7 @@ double mpvCpu(const QString& mpv, const QString& url, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    KavroApp::prepareGraphics();
     QGuiApplication app(argc, argv);
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     if (mpv.isEmpty()) {

@@ -4,6 +4,7 @@
 #include "CpuTime.h"
 #include "DevServerProcess.h"
 #include "PlayerTestSupport.h"
+#include "app/KavroApp.h"
 #include "platform/player/MpvPlayer.h"
 #include "platform/player/ProbeNoiseFilter.h"
 #include "platform/player/VideoSurface.h"
@@ -221,7 +222,7 @@ double mpvCpuPerPlayedSecond(const QString& mpv, const QString& url) {
 
 int main(int argc, char** argv) {
     ProbeNoiseFilter::install();
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    KavroApp::prepareGraphics();
     QGuiApplication app(argc, argv);
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     if (mpv.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "ScreenFixture.h"
 #include "UiHarness.h"
 
+#include "app/KavroApp.h"
 #include "app/Navigator.h"
 #include "platform/player/VideoSurface.h"
 #include "presentation/screens/player/PlayerScreenState.h"
@@ -111,7 +112,7 @@ double mpvRun(const QString& mpv, const QString& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    KavroApp::prepareGraphics();
     QGuiApplication app(argc, argv);
     qputenv("KAVRO_TEST_RUN", "1");
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));

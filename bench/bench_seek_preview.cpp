@@ -8,6 +8,7 @@
 #include "ScreenFixture.h"
 #include "UiHarness.h"
 
+#include "app/KavroApp.h"
 #include "app/Navigator.h"
 #include "platform/player/VideoSurface.h"
 #include "presentation/screens/player/PlayerScreenState.h"
@@ -96,7 +97,7 @@ Window measure(UiHarness& h, PlayerScreenState* s, bool sweep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    KavroApp::prepareGraphics();
     QGuiApplication app(argc, argv);
     qputenv("KAVRO_TEST_RUN", "1");
     DevServerProcess server;

@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QQuickWindow>
 #include <QTextStream>
 
 namespace kavro {
@@ -17,6 +18,18 @@ namespace kavro {
 QUrl KavroApp::firstPageUrl() { return Navigator::pageUrl(Navigator::Page::Home); }
 
 QVariantMap KavroApp::firstPageProperties() { return {}; }
+
+void KavroApp::prepareGraphics() {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // A flat scene needs neither buffer: without depth Qt Quick draws opaque pieces back to front,
+    // and no page clips inside a rotated item (the one case that needs stencil). On software GL
+    // clearing them took a tenth of playback's CPU, and layers kept them too.
+    // The environment still decides when it names them.
+    for (const char* name : {"QSG_NO_DEPTH_BUFFER", "QSG_NO_STENCIL_BUFFER"}) {
+        if (!qEnvironmentVariableIsSet(name))
+            qputenv(name, "1");
+    }
+}
 
 void KavroApp::applyApplicationLook() {
     installFontFallbacks();

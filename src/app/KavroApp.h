@@ -17,6 +17,9 @@ public:
     static QUrl firstPageUrl();
     static QVariantMap firstPageProperties();
 
+    // Before the application object: the graphics setup shared by the app, the UI tests and
+    // the benchmarks (OpenGL for libmpv, windows without depth and stencil buffers).
+    static void prepareGraphics();
     // Process-wide look (font, controls style) shared by the app and the UI tests.
     static void applyApplicationLook();
     // Engine-wide setup shared by the app and the UI tests.

@@ -70,7 +70,7 @@ int runKavro(int argc, char** argv) {
     // Before any thread exists: hardware-decoder probing lines stay out of the terminal.
     ProbeNoiseFilter::install();
     // 1. User-interface layer. libmpv renders through OpenGL only.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    KavroApp::prepareGraphics();
     QQuickWindow::setDefaultAlphaBuffer(true);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("kavro"));

@@ -13,7 +13,7 @@ Q_IMPORT_QML_PLUGIN(KavroPlugin)
 // Like QTEST_MAIN, with the app's graphics and style settings.
 #define KAVRO_TEST_MAIN(TestClass)                                        \
     int main(int argc, char** argv) {                                     \
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);       \
+        kavro::KavroApp::prepareGraphics();                               \
         QGuiApplication app(argc, argv);                                  \
         QGuiApplication::setApplicationName(QStringLiteral("kavro-test")); \
         kavro::KavroApp::applyApplicationLook();                          \
