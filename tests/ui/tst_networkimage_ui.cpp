@@ -1,19 +1,23 @@
 // KavroNetworkImage in a real window: a rounded picture drawn straight from its texture shows the
 // same crop as a plain one, inside its corners only; and only a view someone can see fades its
-// picture in (one made ahead, outside the window or its clipping parent, shows it at once).
+// picture in (one made ahead, outside the window or its clipping parent, shows it at once); a
+// picture keeps no decoded copy once it is a texture, and is decoded again for a new scene graph.
 #include "TestMain.h"
 
 #include "ScriptedHttpServer.h"
 #include "TestPictures.h"
 #include "UiHarness.h"
 #include "data/services/ImageLoaderService.h"
+#include "presentation/views/NetworkImageProvider.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using kavro::ImageLoaderService;
+using kavro::NetworkImageProvider;
 
 class TestNetworkImageUi : public QObject {
     Q_OBJECT
@@ -111,6 +115,50 @@ Rectangle {
         }
         QVERIFY2(near(shot.pixel(50 + 8, 50 + 92), Qt::magenta), qPrintable(at(8, 92)));
         ui.screenshot(QStringLiteral("networkimage-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',')));
+    }
+
+    // The window's texture is the picture once drawn: no decoded copy stays. Hidden without
+    // keeping its scene graph, the window loses that texture; shown again, the picture is
+    // decoded from its bytes once more and drawn as before.
+    void pixelsLeaveOnceDrawnAndComeBackForANewSceneGraph() {
+        const QUrl qml = writeQml(QStringLiteral("Again.qml"), R"(
+import QtQuick
+import Kavro
+Rectangle {
+    property alias loader: view.loader
+    property alias url: view.url
+    color: "black"
+    KavroNetworkImage {
+        id: view
+        objectName: "view"
+        x: 50; y: 50; width: 100; height: 100
+        memCacheWidth: 100; memCacheHeight: 100
+    }
+}
+)");
+        UiHarness ui(QSize(200, 200));
+        QVERIFY(ui.loadComponent(qml, {{QStringLiteral("loader"), QVariant::fromValue(m_loader.get())},
+                                       {QStringLiteral("url"), url(QStringLiteral("/p/again.png"))}}));
+        QQuickItem* view = ui.find(QStringLiteral("view"));
+        QTRY_VERIFY(view->property("pictureShown").toBool());
+        QTRY_VERIFY(!view->property("fading").toBool());
+        // Each grab waits for frames: a wall-clock limit, not a count of tries.
+        QRgb middle = 0;
+        const auto drawn = [&] {
+            middle = ui.grab().convertToFormat(QImage::Format_RGB32).pixel(100, 120);
+            return middle == qRgb(255, 0, 255);
+        };
+        QVERIFY2(UiHarness::waitFor(drawn, 10000), qPrintable(QString::number(middle, 16)));
+        QTRY_COMPARE(NetworkImageProvider::pendingPixelBytes(), 0);
+
+        ui.view().setPersistentSceneGraph(false);
+        ui.view().setPersistentGraphics(false);
+        QSignalSpy invalidated(&ui.view(), &QQuickWindow::sceneGraphInvalidated);
+        ui.view().hide();
+        QTRY_VERIFY(invalidated.count() > 0);
+        ui.view().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ui.view()));
+        QVERIFY2(UiHarness::waitFor(drawn, 10000), qPrintable(QString::number(middle, 16)));
     }
 
     // Three views get their pictures while the window shows: the one in sight cross-fades from

@@ -3,17 +3,99 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QQmlEngine>
+#include <QQuickTextureFactory>
+#include <QQuickWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace kavro {
+
+namespace {
+
+std::atomic<qint64> s_pendingPixelBytes{0};
+
+// The texture formats Qt Quick uploads without a conversion of its own.
+QImage uploadable(QImage image) {
+    if (image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+class PictureTextureFactory final : public QQuickTextureFactory {
+public:
+    struct Request {
+        QByteArray bytes;
+        int width = 0;
+        int height = 0;
+        QSize drawn;
+    };
+
+    PictureTextureFactory(QImage image, Request request)
+        : m_request(std::move(request)), m_image(std::move(image)), m_size(m_image.size()),
+          m_byteCount(int(m_image.sizeInBytes())) {
+        s_pendingPixelBytes += m_byteCount;
+    }
+    ~PictureTextureFactory() override { dropPixels(); }
+
+    // Render thread (or the interface thread with the basic loop).
+    QSGTexture* createTexture(QQuickWindow* window) const override {
+        QImage image;
+        {
+            QMutexLocker lock(&m_mutex);
+            image = std::exchange(m_image, QImage());
+            if (!image.isNull())
+                s_pendingPixelBytes -= m_byteCount;
+        }
+        if (image.isNull())
+            image = decodeAgain();
+        if (image.isNull()) {
+            // Only when memory runs out: Qt Quick takes no texture for an answer.
+            image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+        }
+        return window->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas);
+    }
+    QSize textureSize() const override { return m_size; }
+    int textureByteCount() const override { return m_byteCount; }
+    QImage image() const override {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_image.isNull())
+                return m_image;
+        }
+        return decodeAgain();
+    }
+
+private:
+    QImage decodeAgain() const {
+        return uploadable(NetworkImageProvider::decode(m_request.bytes, m_request.width, m_request.height, m_request.drawn));
+    }
+    void dropPixels() const {
+        QMutexLocker lock(&m_mutex);
+        if (!m_image.isNull())
+            s_pendingPixelBytes -= m_byteCount;
+        m_image = QImage();
+    }
+
+    const Request m_request;
+    mutable QMutex m_mutex;
+    mutable QImage m_image;
+    const QSize m_size;
+    const int m_byteCount;
+};
+
+}  // namespace
 
 QMutex NetworkImageProvider::s_mutex;
 QHash<QString, QByteArray> NetworkImageProvider::s_bytes;
 quint64 NetworkImageProvider::s_nextToken = 1;
 
-NetworkImageProvider::NetworkImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+NetworkImageProvider::NetworkImageProvider() : QQuickImageProvider(QQuickImageProvider::Texture) {}
+
+qint64 NetworkImageProvider::pendingPixelBytes() { return s_pendingPixelBytes.load(); }
 
 void NetworkImageProvider::ensureInstalled(QQmlEngine* engine) {
     if (engine && !engine->imageProvider(QLatin1String(kProviderId)))
@@ -87,25 +169,28 @@ QImage NetworkImageProvider::decode(const QByteArray& bytes, int width, int heig
     return image;
 }
 
-QImage NetworkImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+QQuickTextureFactory* NetworkImageProvider::requestTexture(const QString& id, QSize* size, const QSize& requestedSize) {
     // "<token>" or "<token>/<width>x<height>"
     const qsizetype slash = id.indexOf(u'/');
     const QString token = slash < 0 ? id : id.left(slash);
-    QSize drawn;
+    PictureTextureFactory::Request request;
+    request.width = requestedSize.width();
+    request.height = requestedSize.height();
     if (slash >= 0) {
         const QString box = id.mid(slash + 1);
         const qsizetype x = box.indexOf(u'x');
-        drawn = QSize(box.left(x).toInt(), box.mid(x + 1).toInt());
+        request.drawn = QSize(box.left(x).toInt(), box.mid(x + 1).toInt());
     }
-    QByteArray bytes;
     {
         QMutexLocker lock(&s_mutex);
-        bytes = s_bytes.value(token);
+        request.bytes = s_bytes.value(token);
     }
-    QImage image = decode(bytes, requestedSize.width(), requestedSize.height(), drawn);
+    QImage image = uploadable(decode(request.bytes, request.width, request.height, request.drawn));
     if (size)
         *size = image.size();
-    return image;
+    if (image.isNull())
+        return nullptr;  // the view shows its error
+    return new PictureTextureFactory(std::move(image), std::move(request));
 }
 
 }  // namespace kavro

@@ -15,12 +15,16 @@ namespace kavro {
 // Decodes the encoded bytes a KavroNetworkImage holds, at the size it asks for. Qt Quick calls
 // it on its own image-reading thread (or on the UI thread for a synchronous image), so the
 // bytes are handed over through a small locked table keyed by a token ("image://kavro/<token>").
+//
+// The decoded pixels are let go once they are a texture (the window's texture is the picture
+// from then on); a further texture of the same picture (a rebuilt scene graph) decodes the
+// bytes again. A plain Image keeps both copies as long as it shows.
 class NetworkImageProvider : public QQuickImageProvider {
 public:
     static constexpr const char* kProviderId = "kavro";
 
     NetworkImageProvider();
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+    QQuickTextureFactory* requestTexture(const QString& id, QSize* size, const QSize& requestedSize) override;
 
     // Installs the provider on the engine once.
     static void ensureInstalled(QQmlEngine* engine);
@@ -39,6 +43,8 @@ public:
     static QImage decode(const QByteArray& bytes, int width, int height, QSize drawn = {});
     // The id a picture is asked for by: its token, and the box it is drawn in when known.
     static QString imageId(const QString& token, QSize drawn);
+    // Bytes of decoded pixels waiting to become textures, over every picture (for tests).
+    static qint64 pendingPixelBytes();
 
 private:
     static QMutex s_mutex;
