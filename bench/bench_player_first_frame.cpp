@@ -71,6 +71,8 @@ struct Window {
     explicit Window(MpvPlayer* player, bool blackUnder = false) {
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 720);
+        // The app's imports: the surface's subtitle line is made of the app's own pieces.
+        KavroApp::configureEngine(*view.engine());
         QQmlComponent component(view.engine());
         component.setData(kScene, QUrl());
         view.setContent(QUrl(), &component, component.createWithInitialProperties(
