@@ -340,8 +340,12 @@ QCoro::Task<void> ImageLoaderService::_downloadTask(std::shared_ptr<_ImageTask> 
         }
         m_replies.remove(reply);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200)
+        if (reply->error() == QNetworkReply::NoError && status == 200) {
             result = reply->readAll();
+            // readAll grows its buffer as the body arrives, up to twice the picture; the caches
+            // keep these bytes, so they keep only what the picture needs.
+            result.squeeze();
+        }
         reply->deleteLater();
     }
 
