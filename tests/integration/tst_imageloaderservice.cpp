@@ -45,8 +45,10 @@ struct PictureServer {
             return response;
         });
     }
+    // "/p/large-…" pictures carry 300 KB more, enough to arrive in many reads.
     static QByteArray bytesFor(const QByteArray& path) {
-        return testpictures::encode({8, 12}, testpictures::colorFor(int(qHash(path) % 97))) + path;
+        const QByteArray padding = path.startsWith("/p/large-") ? QByteArray(300 * 1024, 'x') : QByteArray();
+        return testpictures::encode({8, 12}, testpictures::colorFor(int(qHash(path) % 97))) + path + padding;
     }
     QString url(const QString& name) const { return server.baseUrl() + QStringLiteral("/p/") + name; }
     int requestsFor(const QString& url) const {
@@ -267,6 +269,18 @@ private Q_SLOTS:
         QCOMPARE(load(*next, url), bytes);
         QCOMPARE(m_pictures->server.requestCount(), 1);
         QVERIFY(next->memoryContains(url));
+    }
+
+    // The memory cache holds up to 160 pictures: each as large as its bytes, not as the buffer
+    // the download grew while the body arrived.
+    void downloadedPictureIsKeptAtItsOwnSize() {
+        auto loader = makeLoader();
+        const QString url = m_pictures->url(QStringLiteral("large-one.jpg"));
+        const QByteArray bytes = load(*loader, url);
+        QCOMPARE(bytes, PictureServer::bytesFor(QUrl(url).path().toUtf8()));
+        const QByteArray kept = loader->getFromMemory(url);
+        QCOMPARE(kept.size(), bytes.size());
+        QVERIFY2(kept.capacity() <= kept.size() + 64, qPrintable(QStringLiteral("%1 bytes held for %2").arg(kept.capacity()).arg(kept.size())));
     }
 
     // The folder is listed once; a file that went away after that is fetched again.
