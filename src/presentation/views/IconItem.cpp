@@ -4,8 +4,11 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <cmath>
 
 namespace kavro {
 
@@ -21,6 +24,40 @@ QByteArray readResource(const QString& path) {
         bytes = file.readAll();
     cache.insert(path, bytes);
     return bytes;
+}
+
+// Icons repeat (every card's star, every placeholder's film): each look is drawn from its SVG
+// once, then copied. Painting runs on the render thread, one per window.
+QImage renderedIcon(const QString& id, const QByteArray& svg, int side, const QColor& color, qreal strokeWidth) {
+    static QMutex mutex;
+    static QHash<QString, QImage> cache;
+    const QString key = id + u'|' + QString::number(side) + u'|' + QString::number(color.rgba(), 16) + u'|' +
+                        QString::number(strokeWidth);
+    {
+        QMutexLocker lock(&mutex);
+        if (auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
+    }
+    QByteArray text = svg;
+    // The SVGs paint with currentColor; alpha goes through the painter (SVG has no #AARRGGBB).
+    text.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    if (strokeWidth > 0)
+        text.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") + QByteArray::number(strokeWidth) + '"');
+    QSvgRenderer renderer(text);
+    if (!renderer.isValid())
+        return {};
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setOpacity(color.alphaF());
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+    painter.end();
+    QMutexLocker lock(&mutex);
+    if (cache.size() >= 512)  // looks in use are few; a runaway set of sizes starts over
+        cache.clear();
+    cache.insert(key, image);
+    return image;
 }
 
 }  // namespace
@@ -66,11 +103,14 @@ void IconItem::setStrokeWidth(qreal width) {
 void IconItem::reload() {
     if (!m_name.isEmpty()) {
         m_svg = iconSvg(m_name);
+        m_svgId = m_name;
     } else if (m_source.isValid()) {
         const QString path = m_source.scheme() == u"qrc" ? u':' + m_source.path() : m_source.toLocalFile();
         m_svg = readResource(path);
+        m_svgId = u'/' + path;
     } else {
         m_svg.clear();
+        m_svgId.clear();
     }
     setIfChanged(this, m_valid, !m_svg.isEmpty(), &IconItem::validChanged);
     update();
@@ -79,19 +119,19 @@ void IconItem::reload() {
 void IconItem::paint(QPainter* painter) {
     if (m_svg.isEmpty())
         return;
-    QByteArray svg = m_svg;
-    // The SVGs paint with currentColor; alpha goes through the painter (SVG has no #AARRGGBB).
-    svg.replace("currentColor", m_color.name(QColor::HexRgb).toLatin1());
-    if (m_strokeWidth > 0)
-        svg.replace("stroke-width=\"2\"", QByteArray("stroke-width=\"") + QByteArray::number(m_strokeWidth) + '"');
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        return;
-    painter->setOpacity(m_color.alphaF());
-    painter->setRenderHint(QPainter::Antialiasing);
     const QRectF box = boundingRect();
     const qreal side = qMin(box.width(), box.height());
-    renderer.render(painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side));
+    // Drawn at whole device pixels, so the copy is as sharp as drawing the SVG there.
+    const qreal scale = painter->deviceTransform().m11();
+    const int pixels = int(std::lround(side * scale));
+    if (pixels <= 0 || scale <= 0)
+        return;
+    const QImage image = renderedIcon(m_svgId, m_svg, pixels, m_color, m_strokeWidth);
+    if (image.isNull())
+        return;
+    const QPointF topLeft(std::round((box.center().x() - side / 2) * scale) / scale,
+                          std::round((box.center().y() - side / 2) * scale) / scale);
+    painter->drawImage(QRectF(topLeft, QSizeF(pixels / scale, pixels / scale)), image);
 }
 
 }  // namespace kavro

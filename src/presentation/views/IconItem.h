@@ -54,6 +54,7 @@ private:
     QColor m_color = Qt::white;
     qreal m_strokeWidth = 0;  // 0: the icon's own
     QByteArray m_svg;
+    QString m_svgId;  // the icon's name, or "/" and its file
     bool m_valid = false;
 };
 
