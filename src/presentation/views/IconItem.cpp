@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -27,12 +29,14 @@ QByteArray readResource(const QString& path) {
 }
 
 // Icons repeat (every card's star, every placeholder's film): each look is drawn from its SVG
-// once, then copied. Painting runs on the render thread, one per window.
-QImage renderedIcon(const QString& id, const QByteArray& svg, int side, const QColor& color, qreal strokeWidth) {
+// once, then copied. Asked for on the render thread (one per window).
+QString lookKey(const QString& id, int side, const QColor& color, qreal strokeWidth) {
+    return id + u'|' + QString::number(side) + u'|' + QString::number(color.rgba(), 16) + u'|' + QString::number(strokeWidth);
+}
+
+QImage renderedIcon(const QString& key, const QByteArray& svg, int side, const QColor& color, qreal strokeWidth) {
     static QMutex mutex;
     static QHash<QString, QImage> cache;
-    const QString key = id + u'|' + QString::number(side) + u'|' + QString::number(color.rgba(), 16) + u'|' +
-                        QString::number(strokeWidth);
     {
         QMutexLocker lock(&mutex);
         if (auto it = cache.constFind(key); it != cache.constEnd())
@@ -62,9 +66,15 @@ QImage renderedIcon(const QString& id, const QByteArray& svg, int side, const QC
 
 }  // namespace
 
-IconItem::IconItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+IconItem::IconItem(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     setImplicitSize(m_size, m_size);
+}
+
+void IconItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
 QByteArray IconItem::iconSvg(const QString& name) {
@@ -116,22 +126,43 @@ void IconItem::reload() {
     update();
 }
 
-void IconItem::paint(QPainter* painter) {
-    if (m_svg.isEmpty())
-        return;
+void IconItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged)
+        update();
+}
+
+QSGNode* IconItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<QSGImageNode*>(old);
     const QRectF box = boundingRect();
     const qreal side = qMin(box.width(), box.height());
-    // Drawn at whole device pixels, so the copy is as sharp as drawing the SVG there.
-    const qreal scale = painter->deviceTransform().m11();
+    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1;
     const int pixels = int(std::lround(side * scale));
-    if (pixels <= 0 || scale <= 0)
-        return;
-    const QImage image = renderedIcon(m_svgId, m_svg, pixels, m_color, m_strokeWidth);
-    if (image.isNull())
-        return;
+    if (m_svg.isEmpty() || pixels <= 0 || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        m_drawnKey.clear();
+    }
+    const QString key = lookKey(m_svgId, pixels, m_color, m_strokeWidth);
+    if (key != m_drawnKey) {
+        const QImage image = renderedIcon(key, m_svg, pixels, m_color, m_strokeWidth);
+        if (image.isNull()) {
+            delete node;
+            return nullptr;
+        }
+        node->setTexture(window()->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas));
+        m_drawnKey = key;
+    }
+    // At whole device pixels, so the picture is as sharp as drawing the SVG there.
     const QPointF topLeft(std::round((box.center().x() - side / 2) * scale) / scale,
                           std::round((box.center().y() - side / 2) * scale) / scale);
-    painter->drawImage(QRectF(topLeft, QSizeF(pixels / scale, pixels / scale)), image);
+    node->setRect(QRectF(topLeft, QSizeF(pixels / scale, pixels / scale)));
+    return node;
 }
 
 }  // namespace kavro

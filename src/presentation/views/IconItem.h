@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QUrl>
 
 namespace kavro {
 
 // Draws a stroke icon (by name) or an SVG picture (by source), tinted with `color`.
-// Painted at the window's device pixel ratio, so it stays crisp at any scale.
-class IconItem : public QQuickPaintedItem {
+// Drawn at the window's device pixel ratio, so it stays crisp at any scale; the picture sits in
+// the window's shared texture atlas, so icons cost no texture of their own and batch with
+// other pictures.
+class IconItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(Icon)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
@@ -32,7 +34,12 @@ public:
     void setStrokeWidth(qreal width);
     bool isValid() const { return m_valid; }
 
-    void paint(QPainter* painter) override;
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+public:
 
     // The SVG text of a bundled icon, or empty when the app does not bundle it.
     static QByteArray iconSvg(const QString& name);
@@ -55,6 +62,7 @@ private:
     qreal m_strokeWidth = 0;  // 0: the icon's own
     QByteArray m_svg;
     QString m_svgId;  // the icon's name, or "/" and its file
+    QString m_drawnKey;  // the look the node's texture shows (render thread, GUI blocked)
     bool m_valid = false;
 };
 
