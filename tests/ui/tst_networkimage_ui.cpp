@@ -36,6 +36,27 @@ class TestNetworkImageUi : public QObject {
 
     QString url(const QString& path) const { return m_server.baseUrl() + path; }
 
+    // A 100 x 100 picture at (50, 50) on a black 200 x 200 page.
+    QUrl pictureBox() {
+        return writeQml(QStringLiteral("Box.qml"), R"(
+import QtQuick
+import Kavro
+Rectangle {
+    property alias loader: view.loader
+    property alias url: view.url
+    property alias pictureRadius: view.radius
+    property alias alignment: view.alignment
+    color: "black"
+    KavroNetworkImage {
+        id: view
+        objectName: "view"
+        x: 50; y: 50; width: 100; height: 100
+        memCacheWidth: 100; memCacheHeight: 100
+    }
+}
+)");
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_server.listen());
@@ -71,23 +92,7 @@ private Q_SLOTS:
     void roundedPictureKeepsTheCropInsideItsCorners() {
         QFETCH(int, radius);
         QFETCH(bool, top);
-        const QUrl qml = writeQml(QStringLiteral("Rounded.qml"), R"(
-import QtQuick
-import Kavro
-Rectangle {
-    property alias loader: view.loader
-    property alias url: view.url
-    property alias pictureRadius: view.radius
-    property alias alignment: view.alignment
-    color: "black"
-    KavroNetworkImage {
-        id: view
-        objectName: "view"
-        x: 50; y: 50; width: 100; height: 100
-        memCacheWidth: 100; memCacheHeight: 100
-    }
-}
-)");
+        const QUrl qml = pictureBox();
         UiHarness ui(QSize(200, 200));
         QVERIFY(ui.loadComponent(qml, {{QStringLiteral("loader"), QVariant::fromValue(m_loader.get())},
                                        {QStringLiteral("url"), url(QStringLiteral("/p/r%1-%2.png").arg(radius).arg(int(top)))},
@@ -121,24 +126,12 @@ Rectangle {
     // keeping its scene graph, the window loses that texture; shown again, the picture is
     // decoded from its bytes once more and drawn as before.
     void pixelsLeaveOnceDrawnAndComeBackForANewSceneGraph() {
-        const QUrl qml = writeQml(QStringLiteral("Again.qml"), R"(
-import QtQuick
-import Kavro
-Rectangle {
-    property alias loader: view.loader
-    property alias url: view.url
-    color: "black"
-    KavroNetworkImage {
-        id: view
-        objectName: "view"
-        x: 50; y: 50; width: 100; height: 100
-        memCacheWidth: 100; memCacheHeight: 100
-    }
-}
-)");
+        const QUrl qml = pictureBox();
         UiHarness ui(QSize(200, 200));
         QVERIFY(ui.loadComponent(qml, {{QStringLiteral("loader"), QVariant::fromValue(m_loader.get())},
-                                       {QStringLiteral("url"), url(QStringLiteral("/p/again.png"))}}));
+                                       {QStringLiteral("url"), url(QStringLiteral("/p/again.png"))},
+                                       {QStringLiteral("pictureRadius"), 0},
+                                       {QStringLiteral("alignment"), int(Qt::AlignCenter)}}));
         QQuickItem* view = ui.find(QStringLiteral("view"));
         QTRY_VERIFY(view->property("pictureShown").toBool());
         QTRY_VERIFY(!view->property("fading").toBool());
