@@ -28,12 +28,12 @@ QByteArray readResource(const QString& path) {
     return bytes;
 }
 
-// Icons repeat (every card's star, every placeholder's film): each look is drawn from its SVG
-// once, then copied. Asked for on the render thread (one per window).
 QString lookKey(const QString& id, int side, const QColor& color, qreal strokeWidth) {
     return id + u'|' + QString::number(side) + u'|' + QString::number(color.rgba(), 16) + u'|' + QString::number(strokeWidth);
 }
 
+// Icons repeat (every card's star, every placeholder's film): each look is drawn from its SVG
+// once, then copied. Asked for on the render thread (one per window).
 QImage renderedIcon(const QString& key, const QByteArray& svg, int side, const QColor& color, qreal strokeWidth) {
     static QMutex mutex;
     static QHash<QString, QImage> cache;

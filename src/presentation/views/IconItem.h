@@ -34,13 +34,6 @@ public:
     void setStrokeWidth(qreal width);
     bool isValid() const { return m_valid; }
 
-protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-
-public:
-
     // The SVG text of a bundled icon, or empty when the app does not bundle it.
     static QByteArray iconSvg(const QString& name);
 
@@ -51,6 +44,11 @@ Q_SIGNALS:
     void colorChanged();
     void strokeWidthChanged();
     void validChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void reload();
