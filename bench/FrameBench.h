@@ -30,7 +30,8 @@ struct Options {
     QString shots;  // where to save each page's last frame of the first round (none when empty)
 };
 
-// Before the application object: the app's graphics, and no vsync, so a frame takes as long as its work.
+// Before the application object: the app's graphics, and no vsync, so a frame takes as long
+// as its work.
 inline void prepareGraphics() {
     kavro::KavroApp::prepareGraphics();
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();

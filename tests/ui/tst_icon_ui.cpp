@@ -19,7 +19,8 @@ class TestIconUi : public QObject {
         int wrongColour = 0;
     };
 
-    // Lit pixels (anything but the black page) against the box [x, x + side).
+    // Lit pixels (anything but the black page) inside and outside `box`, and how many of the
+    // brightest are not `colour`.
     static Ink inkOf(const QImage& shot, QRect box, QColor colour) {
         Ink ink;
         for (int y = 0; y < shot.height(); ++y) {
