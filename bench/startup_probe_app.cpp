@@ -6,6 +6,7 @@
 
 #include "app/Startup.h"
 #include "data/services/ImageLoaderService.h"
+#include "platform/IdleMemoryTrim.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -153,6 +154,9 @@ void installProbe() {
         scrollEveryShelf(window);
         printMemory("after scrolling every shelf");
         printPictureMemory();
+        // What a user sees a moment later, the window idle (the heap's free pages handed back).
+        wait(int(kavro::IdleMemoryTrim::kDefaultQuiet.count()) + 1000);
+        printMemory("at rest after scrolling");
     });
 }
 

@@ -3,6 +3,7 @@
 #include "KavroApp.h"
 #include "core/constants/ApiConstants.h"
 #include "core/theme/AppleTvTheme.h"
+#include "platform/IdleMemoryTrim.h"
 #include "platform/SingleInstance.h"
 #include "platform/mpris/MprisService.h"
 #include "platform/WindowManager.h"
@@ -107,6 +108,7 @@ int runKavro(int argc, char** argv) {
     QQuickView view;
     view.setColor(Qt::black);
     manager.attach(&view);
+    new IdleMemoryTrim(&view);  // owned by the window
 
     // The window's picture-in-picture side, where the platform allows it.
     PipWindowHost::install(&view, ApiConstants::pipChannelName(), &view);
