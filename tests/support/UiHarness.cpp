@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -51,6 +52,17 @@ bool UiHarness::loadPage(const QUrl& page, const QVariantMap& properties) {
 }
 
 bool UiHarness::loadComponent(const QUrl& url, const QVariantMap& properties) { return show(url, properties); }
+
+bool UiHarness::loadQml(const QByteArray& qml, const QVariantMap& properties) {
+    if (!m_scenes)
+        m_scenes = std::make_unique<QTemporaryDir>();
+    // A name of its own each time: the engine keeps what it compiled for a file name.
+    QFile file(m_scenes->filePath(QStringLiteral("Scene%1.qml").arg(++m_sceneCount)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(qml) != qml.size())
+        return false;
+    file.close();
+    return show(QUrl::fromLocalFile(file.fileName()), properties);
+}
 
 void UiHarness::resize(QSize size) {
     m_view->resize(size);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -24,6 +25,8 @@ public:
     bool loadPage(const QUrl& page, const QVariantMap& properties = {});
     // Any QML component from the module, as the window's root.
     bool loadComponent(const QUrl& url, const QVariantMap& properties = {});
+    // A scene written out here, from QML text, as the window's root.
+    bool loadQml(const QByteArray& qml, const QVariantMap& properties = {});
 
     void resize(QSize size);
 
@@ -70,5 +73,7 @@ public:
 
 private:
     bool show(const QUrl& url, const QVariantMap& properties);
+    std::unique_ptr<QTemporaryDir> m_scenes;  // outlives the view that loaded them
+    int m_sceneCount = 0;
     std::unique_ptr<QQuickView> m_view;
 };

@@ -4,14 +4,10 @@
 
 #include "UiHarness.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestIconUi : public QObject {
     Q_OBJECT
-
-    QTemporaryDir m_tmp;
 
     struct Ink {
         int inside = 0;   // lit pixels inside the box
@@ -41,9 +37,8 @@ class TestIconUi : public QObject {
 
 private Q_SLOTS:
     void drawsItsShapeAndFollowsItsLook() {
-        QFile file(m_tmp.filePath(QStringLiteral("Icons.qml")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(
+        UiHarness ui(QSize(200, 200));
+        QVERIFY(ui.loadQml(R"(
 import QtQuick
 import Kavro
 Rectangle {
@@ -52,10 +47,7 @@ Rectangle {
     Icon { objectName: "twin"; x: 120; y: 20; name: "x"; size: 24; color: "white" }
     Icon { objectName: "unknown"; x: 20; y: 120; name: "no-such-icon"; size: 24 }
 }
-)");
-        file.close();
-        UiHarness ui(QSize(200, 200));
-        QVERIFY(ui.loadComponent(QUrl::fromLocalFile(file.fileName())));
+)"));
         QQuickItem* icon = ui.find(QStringLiteral("icon"));
         QVERIFY(icon);
         QVERIFY(icon->property("valid").toBool());

@@ -5,8 +5,7 @@
 #include "UiHarness.h"
 #include "platform/IdleMemoryTrim.h"
 
-#include <QFile>
-#include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 using kavro::IdleMemoryTrim;
@@ -14,13 +13,10 @@ using kavro::IdleMemoryTrim;
 class TestIdleMemoryTrim : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_tmp;
-
 private Q_SLOTS:
     void trimsOncePerQuietSpellAndNeverWhileDrawing() {
-        QFile file(m_tmp.filePath(QStringLiteral("Spinner.qml")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(
+        UiHarness ui(QSize(100, 100));
+        QVERIFY(ui.loadQml(R"(
 import QtQuick
 Rectangle {
     color: "black"
@@ -30,15 +26,14 @@ Rectangle {
         NumberAnimation on rotation { from: 0; to: 360; duration: 400; loops: Animation.Infinite; running: spinning }
     }
 }
-)");
-        file.close();
-        UiHarness ui(QSize(100, 100));
-        QVERIFY(ui.loadComponent(QUrl::fromLocalFile(file.fileName())));
+)"));
 
         int trims = 0;
-        auto* idle = new IdleMemoryTrim(&ui.view(), std::chrono::milliseconds(500), [&trims] { ++trims; });
+        const std::chrono::milliseconds quiet(500);
+        auto* idle = new IdleMemoryTrim(&ui.view(), quiet, [&trims] { ++trims; });
         int frames = 0;
-        connect(&ui.view(), &QQuickWindow::frameSwapped, this, [&frames] { ++frames; }, Qt::QueuedConnection);
+        // Counted in the window's own context: no late count reaches this function once it returns.
+        connect(&ui.view(), &QQuickWindow::frameSwapped, &ui.view(), [&frames] { ++frames; }, Qt::QueuedConnection);
 
         // A drawn frame, then quiet: one trim, and nothing more is due until the next frame.
         ui.view().update();
@@ -46,11 +41,13 @@ Rectangle {
         QCOMPARE(idle->trimCount(), 1);
         QVERIFY(!idle->isArmed());
 
-        // Frames for well over the quiet time: no trim while they come.
+        // Frames for three times the quiet time: no trim while they come.
         ui.root()->setProperty("spinning", true);
         const int start = frames;
+        QElapsedTimer drawing;
+        drawing.start();
         QTRY_VERIFY(idle->isArmed());
-        QTRY_VERIFY_WITH_TIMEOUT(frames - start >= 40, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(drawing.elapsed() > 3 * quiet.count() && frames - start >= 10, 20000);
         QCOMPARE(trims, 1);
 
         // They stop: the next quiet spell trims once more.
