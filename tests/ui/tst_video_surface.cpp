@@ -12,6 +12,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+#include <cstdlib>
+
 using namespace kavro;
 
 namespace {
@@ -39,6 +41,18 @@ int whiteCount(const QImage& image, const QRect& area) {
             if (QColor(image.pixel(x, y)).lightness() > 235)
                 ++n;
     return n;
+}
+
+// Mean difference of two pictures of one size, per channel (0 to 255).
+double meanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
 }
 
 }  // namespace
@@ -215,8 +229,8 @@ private Q_SLOTS:
         player->dispose();
     }
 
-    // Filling the window, libmpv draws straight into it (no picture of its own to copy); a
-    // capture of part of the surface still shows the picture; both ways agree on which side is up.
+    // Filling the window, libmpv draws straight into it, also while captures of the surface (the
+    // controls' glass) read it: they get a small copy of the picture, the right way up.
     void fillingTheWindowDrawsStraightIntoIt() {
         auto player = newPlayer();
         UiHarness ui;
@@ -224,20 +238,35 @@ private Q_SLOTS:
                                  {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
         auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
         auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
+        // Playing under the captures, which read every new frame, the window still takes each
+        // one straight.
+        QVERIFY(UiHarness::waitFor([&] { return player->isPlaying() && surface->renderedFrameCount() > 5; }, 20000));
+        const int frames = surface->renderedFrameCount(), direct = surface->directRenderCount();
+        QVERIFY(UiHarness::waitFor([&] { return surface->renderedFrameCount() >= frames + 10; }, 20000));
+        QVERIFY2(surface->directRenderCount() - direct >= 10, qPrintable(QString::number(surface->directRenderCount() - direct)));
         QVERIFY(pausedOnAFrame(*player, *surface));
 
-        // With the capture shown the window draws the shared picture; without it, straight.
+        // Paused, too; the captures read a copy of the picture.
         QQuickItem* capture = ui.find(QStringLiteral("capture"));
-        QImage withCapture;
+        QQuickItem* wholeCapture = ui.find(QStringLiteral("wholeCapture"));
+        QImage withCapture = grabDrawnStraight(ui, *surface);
+        QVERIFY2(!withCapture.isNull(), "not drawn straight into the window under a capture");
         UiHarness::waitFor([&] {
             withCapture = ui.grab();
             return litShare(withCapture, QRect(0, 0, 320, 30)) > 0.2;
         }, 10000);
         QVERIFY2(litShare(withCapture, QRect(0, 0, 320, 30)) > 0.2, "the capture shows no picture");
         capture->setVisible(false);
+        wholeCapture->setVisible(false);
         const QImage straight = grabDrawnStraight(ui, *surface);
         QVERIFY2(!straight.isNull(), "never drawn straight into the window");
         ui.screenshot(QStringLiteral("video-surface-window"));
+
+        // The small capture of all of it is the picture, the right way up.
+        const QImage small = straight.scaled(320, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage captured = withCapture.copy(straight.width() - 320, straight.height() - 180, 320, 180);
+        const double upright = meanDifference(captured, small), flipped = meanDifference(captured, small.mirrored(false, true));
+        QVERIFY2(upright < flipped / 2, qPrintable(QStringLiteral("off by %1 upright, %2 upside down").arg(upright).arg(flipped)));
 
         // Upright, as through the texture.
         const QString upside = notUpright(straight, straight.rect());

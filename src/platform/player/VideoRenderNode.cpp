@@ -209,6 +209,8 @@ void VideoRenderNode::freeContext() {
 void VideoRenderNode::freeGl() {
     m_fbo.reset();
     m_fboCurrent = false;
+    m_copy.reset();
+    m_copyCurrent = false;
     m_program.reset();
     if (m_vertexBuffer) {
         if (QOpenGLContext* ctx = QOpenGLContext::currentContext())
@@ -299,12 +301,18 @@ void VideoRenderNode::render(const RenderState* state) {
     };
 
     const bool window = where.framebuffer == GLint(ctx->defaultFramebufferObject());
+    GLuint texture = 0;
     if (!window) {
         // A layer (a glass capture, a page in a transition) shows what the window showed last;
         // only the window takes new frames, so each one reaches the screen.
         ++m_layerDraws;
-        if (!m_fbo)
-            refreshTexture();
+        if (m_copyCurrent) {
+            texture = m_copy->texture();
+        } else {
+            if (!m_fbo)
+                refreshTexture();
+            texture = m_fbo->texture();
+        }
     } else {
         if (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME) {
             m_counters->frames.fetch_add(1);
@@ -312,27 +320,53 @@ void VideoRenderNode::render(const RenderState* state) {
         }
         const bool layersRead = m_layerDraws > 0;
         m_layerDraws = 0;
-        if (covers && !layersRead) {
+        m_copyCurrent = false;
+        if (covers) {
             // The band is ours to fill: libmpv draws the picture and its bars in it.
             renderInto(where.framebuffer, band.width(), band.height(), where.topAtTop);
             m_fboCurrent = false;
             m_counters->direct.fetch_add(1);
             QQuickOpenGLUtils::resetOpenGLState();
+            // The layers reading the picture (the controls' glass, a blur) draw before the
+            // window does: the next frame's get this one.
+            if (layersRead)
+                copyBand(gl, where.framebuffer, band.size(), where.topAtTop);
             gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(where.framebuffer));
             gl->glViewport(0, 0, target.width(), target.height());
             return;
         }
         refreshTexture();
+        texture = m_fbo->texture();
     }
     gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(where.framebuffer));
     gl->glViewport(0, 0, where.target.width(), where.target.height());
-    drawTexture(state);
+    drawTexture(state, texture);
     QQuickOpenGLUtils::resetOpenGLState();
     gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(where.framebuffer));
     gl->glViewport(0, 0, where.target.width(), where.target.height());
 }
 
-void VideoRenderNode::drawTexture(const RenderState* state) {
+void VideoRenderNode::copyBand(QOpenGLExtraFunctions* gl, int framebuffer, QSize band, bool topAtTop) {
+    const QSize size = (band / 2).expandedTo(QSize(1, 1));
+    if (!m_copy || m_copy->size() != size) {
+        m_copy = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D,
+                                                            GL_RGBA8);
+        gl->glBindTexture(GL_TEXTURE_2D, m_copy->texture());
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(framebuffer));
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_copy->handle());
+    gl->glDisable(GL_SCISSOR_TEST);
+    // The texture keeps the picture's top in its first row, as libmpv renders it unflipped;
+    // the window holds it the other way up when its top is at the framebuffer's top.
+    gl->glBlitFramebuffer(0, 0, band.width(), band.height(), 0, topAtTop ? size.height() : 0, size.width(),
+                          topAtTop ? 0 : size.height(), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    m_copyCurrent = true;
+    QQuickOpenGLUtils::resetOpenGLState();
+}
+
+void VideoRenderNode::drawTexture(const RenderState* state, unsigned texture) {
     QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
     if (!m_program) {
         m_program = std::make_unique<QOpenGLShaderProgram>();
@@ -358,7 +392,7 @@ void VideoRenderNode::drawTexture(const RenderState* state) {
     m_program->setUniformValue("opacity", float(m_opacity));
     m_program->setUniformValue("picture", 0);
     gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, m_fbo->texture());
+    gl->glBindTexture(GL_TEXTURE_2D, texture);
 
     if (m_opacity < 0.999) {
         gl->glEnable(GL_BLEND);

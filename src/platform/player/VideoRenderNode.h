@@ -10,6 +10,7 @@
 #include <memory>
 
 struct mpv_render_context;
+class QOpenGLExtraFunctions;
 class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 
@@ -25,7 +26,9 @@ class VideoSurface;
 // straight into that part of the window's framebuffer: no copy of the picture at all. Where
 // it does not (a smaller item, a page sliding in, a glass capture of part of the picture),
 // libmpv renders into a framebuffer of the item's size once per video frame and that is drawn
-// as a texture, once per target that shows it.
+// as a texture, once per target that shows it. A glass capture over a picture drawn straight
+// reads a half-size copy of it instead, taken right after it was drawn: the window keeps its
+// straight picture and the copy costs a quarter of its pixels.
 class VideoRenderNode : public QSGRenderNode {
 public:
     struct Counters {
@@ -51,7 +54,8 @@ private:
     void freeContext();
     void freeGl();
     bool renderInto(int fbo, int width, int height, bool flipY);
-    void drawTexture(const RenderState* state);
+    void drawTexture(const RenderState* state, unsigned texture);
+    void copyBand(QOpenGLExtraFunctions* gl, int framebuffer, QSize band, bool topAtTop);
 
     QObject* m_relay;  // GUI-thread object libmpv's update callback posts through
     std::shared_ptr<Counters> m_counters;
@@ -67,6 +71,9 @@ private:
     // The picture of the newest video frame, when a target needed it as a texture.
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
     bool m_fboCurrent = false;
+    // Half the size of the picture drawn straight into the window at its last frame, for layers.
+    std::unique_ptr<QOpenGLFramebufferObject> m_copy;
+    bool m_copyCurrent = false;  // taken at the window's last draw
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     unsigned m_vertexBuffer = 0;
 };
