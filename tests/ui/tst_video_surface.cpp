@@ -242,8 +242,13 @@ private Q_SLOTS:
         // one straight.
         QVERIFY(UiHarness::waitFor([&] { return player->isPlaying() && surface->renderedFrameCount() > 5; }, 20000));
         const int frames = surface->renderedFrameCount(), direct = surface->directRenderCount();
-        QVERIFY(UiHarness::waitFor([&] { return surface->renderedFrameCount() >= frames + 10; }, 20000));
-        QVERIFY2(surface->directRenderCount() - direct >= 10, qPrintable(QString::number(surface->directRenderCount() - direct)));
+        // (Both counts are read while the render thread draws: the last frame's straight render
+        // may not be counted yet when its arrival is.)
+        const bool allStraight = UiHarness::waitFor(
+            [&] { return surface->renderedFrameCount() >= frames + 10 && surface->directRenderCount() >= direct + 10; }, 20000);
+        QVERIFY2(allStraight, qPrintable(QStringLiteral("%1 new frames, %2 drawn straight")
+                                          .arg(surface->renderedFrameCount() - frames)
+                                          .arg(surface->directRenderCount() - direct)));
         QVERIFY(pausedOnAFrame(*player, *surface));
 
         // Paused, too; the captures read a copy of the picture.
