@@ -64,6 +64,9 @@ void main() {
 }
 )";
 
+// The copy of a picture drawn straight that layers read: half its size, which a blur hides.
+QSize copySize(QSize band) { return (band / 2).expandedTo(QSize(1, 1)); }
+
 // Where the item lands in the framebuffer being drawn, in that framebuffer's pixels.
 struct Placement {
     GLint framebuffer = 0;
@@ -314,13 +317,17 @@ void VideoRenderNode::render(const RenderState* state) {
             texture = m_fbo->texture();
         }
     } else {
-        if (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME) {
+        const bool newFrame = mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME;
+        if (newFrame) {
             m_counters->frames.fetch_add(1);
             m_fboCurrent = false;
         }
         const bool layersRead = m_layerDraws > 0;
         m_layerDraws = 0;
-        m_copyCurrent = false;
+        // The copy stays the picture for as long as no other frame or band size replaces it (a
+        // paused picture under the controls).
+        if (newFrame || !covers || (m_copy && m_copy->size() != copySize(band.size())))
+            m_copyCurrent = false;
         if (covers) {
             // The band is ours to fill: libmpv draws the picture and its bars in it.
             renderInto(where.framebuffer, band.width(), band.height(), where.topAtTop);
@@ -347,7 +354,7 @@ void VideoRenderNode::render(const RenderState* state) {
 }
 
 void VideoRenderNode::copyBand(QOpenGLExtraFunctions* gl, int framebuffer, QSize band, bool topAtTop) {
-    const QSize size = (band / 2).expandedTo(QSize(1, 1));
+    const QSize size = copySize(band);
     if (!m_copy || m_copy->size() != size) {
         m_copy = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::NoAttachment, GL_TEXTURE_2D,
                                                             GL_RGBA8);
