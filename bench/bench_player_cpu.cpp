@@ -20,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(KavroPlugin)
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,7 @@ struct Window {
     double framesPerSecond = -1;
     double directShare = 0;  // renders straight into the window, per video frame
     double swapsPerSecond = -1;
+    double layerDrawsPerSecond = 0;  // the picture drawn into layers (the controls' glass)
 };
 
 PlayerScreenState* pushPage(UiHarness& h, ScreenFixture& f) {
@@ -61,10 +63,15 @@ PlayerScreenState* pushPage(UiHarness& h, ScreenFixture& f) {
     return s;
 }
 
-Window measure(UiHarness& h, PlayerScreenState* s, bool controls) {
+// `layerFrameInterval` >= 0 sets the surface's for this window (-1: the page's own).
+Window measure(UiHarness& h, PlayerScreenState* s, bool controls, int layerFrameInterval = -1) {
     auto* surface = qobject_cast<VideoSurface*>(h.findVisible(QStringLiteral("playerSurface")));
     if (!surface)
         return {};
+    const int pageInterval = surface->layerFrameInterval();
+    if (layerFrameInterval >= 0)
+        surface->setLayerFrameInterval(layerFrameInterval);
+    const auto restore = qScopeGuard([&] { surface->setLayerFrameInterval(pageInterval); });
     if (s->controlsVisible() != controls)
         s->_toggleControls();
     // The controls' fade settles before the window starts.
@@ -72,14 +79,25 @@ Window measure(UiHarness& h, PlayerScreenState* s, bool controls) {
     const qint64 startPosition = s->position();
     const int startFrames = surface->renderedFrameCount();
     const int startDirect = surface->directRenderCount();
+    const int startLayer = surface->layerDrawCount();
     std::atomic<int> swaps{0};
     const auto counting = QObject::connect(&h.view(), &QQuickWindow::frameSwapped, &h.view(), [&] { ++swaps; },
                                            Qt::DirectConnection);
     const double startCpu = cpuSeconds(RUSAGE_SELF);
+    const QMap<QString, double> startThreads = kavro::bench::cpuByThread();
     UiHarness::waitFor([&] { return s->position() >= startPosition + kPlayedSeconds * 1000; },
                        (kPlayedSeconds + 20) * 1000);
     QObject::disconnect(counting);
     const double played = double(s->position() - startPosition) / 1000.0;
+    // BENCH_TRACE=1: the CPU per played second of each kind of thread.
+    if (qEnvironmentVariableIsSet("BENCH_TRACE") && played > 1) {
+        const QMap<QString, double> end = kavro::bench::cpuByThread();
+        QString line = controls ? QStringLiteral("  shown:") : QStringLiteral("  hidden:");
+        for (auto it = end.begin(); it != end.end(); ++it)
+            if (const double d = (it.value() - startThreads.value(it.key())) / played; d >= 0.005)
+                line += QStringLiteral(" %1 %2").arg(it.key()).arg(d, 0, 'f', 3);
+        std::printf("%s\n", qPrintable(line));
+    }
     Window w;
     w.swapsPerSecond = swaps.load() / played;
     if (played > 1) {
@@ -87,18 +105,24 @@ Window measure(UiHarness& h, PlayerScreenState* s, bool controls) {
         const int frames = surface->renderedFrameCount() - startFrames;
         w.framesPerSecond = frames / played;
         w.directShare = frames > 0 ? double(surface->directRenderCount() - startDirect) / frames : 0;
+        w.layerDrawsPerSecond = (surface->layerDrawCount() - startLayer) / played;
     }
     return w;
 }
 
-// mpv's CPU for `seconds` of the stream, process start and opening included.
-double mpvCpu(const QString& mpv, const QString& url, double seconds) {
+// mpv's CPU for `seconds` of the stream, process start and opening included; with `controls`,
+// its own on-screen controller stays shown all the while.
+double mpvCpu(const QString& mpv, const QString& url, double seconds, bool controls = false) {
     QStringList args = {QStringLiteral("--no-config"), QStringLiteral("--ao=null"), QStringLiteral("--vo=gpu"),
                         QStringLiteral("--gpu-sw=yes"), QStringLiteral("--hwdec=auto-safe"), QStringLiteral("--ytdl=no"),
-                        QStringLiteral("--load-scripts=no"), QStringLiteral("--osc=no"), QStringLiteral("--no-terminal"),
+                        QStringLiteral("--load-scripts=no"), QStringLiteral("--no-terminal"),
                         QStringLiteral("--geometry=1280x720"), QStringLiteral("--sub-visibility=no"),
                         QStringLiteral("--length=%1").arg(seconds),
                         QStringLiteral("--http-header-fields=User-Agent: ") + PlayerScreenState::streamUserAgent()};
+    if (controls)
+        args << QStringLiteral("--osc=yes") << QStringLiteral("--script-opts=osc-visibility=always");
+    else
+        args << QStringLiteral("--osc=no");
     for (const auto& [name, value] : PlayerScreenState::bufferingProperties())
         args << QStringLiteral("--%1=%2").arg(name, value);
     args << url;
@@ -144,7 +168,7 @@ int main(int argc, char** argv) {
 
     std::printf("player page CPU per played second (%d s windows, %d rounds), reference: mpv %s\n", kPlayedSeconds,
                 kRounds, qPrintable(mpv));
-    std::vector<double> hidden, shown, reference;
+    std::vector<double> hidden, shown, shownEveryFrame, reference, referenceShown;
     for (int round = 0; round < kRounds; ++round) {
         PlayerScreenState* s = pushPage(h, f);
         if (!s) {
@@ -152,11 +176,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         const bool hiddenFirst = round % 2 == 0;
-        Window off, on;
+        Window off, on, onEveryFrame;
         if (hiddenFirst) {
             off = measure(h, s, false);
             on = measure(h, s, true);
+            onEveryFrame = measure(h, s, true, 0);
         } else {
+            onEveryFrame = measure(h, s, true, 0);
             on = measure(h, s, true);
             off = measure(h, s, false);
         }
@@ -167,17 +193,29 @@ int main(int argc, char** argv) {
         // Its start and opening left out, as the page's are.
         const double theirs =
             (mpvCpu(mpv, *resolved.streamUrl, 2 + kPlayedSeconds) - mpvCpu(mpv, *resolved.streamUrl, 2)) / kPlayedSeconds;
+        const double theirsShown = (mpvCpu(mpv, *resolved.streamUrl, 2 + kPlayedSeconds, true) -
+                                    mpvCpu(mpv, *resolved.streamUrl, 2, true)) /
+                                   kPlayedSeconds;
         std::printf("round %d: controls hidden %.3f s (%.1f frames/s, %.1f swaps/s, %.0f%% straight into the window) | "
-                    "shown %.3f s (%.1f frames/s, %.1f swaps/s, %.0f%%) | mpv %.3f s\n",
+                    "shown %.3f s (%.1f frames/s, %.1f swaps/s, %.0f%%, %.1f layer draws/s) | mpv %.3f s, with its "
+                    "controls shown %.3f s | shown, the glass taking every frame %.3f s (%.1f layer draws/s)\n",
                     round + 1, off.cpuPerSecond, off.framesPerSecond, off.swapsPerSecond, 100 * off.directShare,
-                    on.cpuPerSecond, on.framesPerSecond, on.swapsPerSecond, 100 * on.directShare, theirs);
+                    on.cpuPerSecond, on.framesPerSecond, on.swapsPerSecond, 100 * on.directShare,
+                    on.layerDrawsPerSecond, theirs, theirsShown, onEveryFrame.cpuPerSecond,
+                    onEveryFrame.layerDrawsPerSecond);
         std::fflush(stdout);
         hidden.push_back(off.cpuPerSecond);
         shown.push_back(on.cpuPerSecond);
+        shownEveryFrame.push_back(onEveryFrame.cpuPerSecond);
         reference.push_back(theirs);
+        referenceShown.push_back(theirsShown);
     }
     const double a = median(hidden), b = median(shown), c = median(reference);
+    const double d = median(referenceShown);
     std::printf("medians: controls hidden %.3f s CPU per played s (%.2fx mpv), shown %.3f s (%.2fx), mpv %.3f s\n", a,
                 c > 0 ? a / c : 0, b, c > 0 ? b / c : 0, c);
+    std::printf("  with the controls shown against mpv with its own controls shown (%.3f s): %.2fx\n", d, d > 0 ? b / d : 0);
+    std::printf("  shown with the glass taking every frame: %.3f s (%.2fx mpv)\n", median(shownEveryFrame),
+                c > 0 ? median(shownEveryFrame) / c : 0);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/player/VideoSurface.h"
 
 #include <QCoroFuture>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -279,6 +280,42 @@ private Q_SLOTS:
         // The same picture either way, away from the capture's corner.
         const QRect middle(straight.width() / 4, straight.height() / 4, straight.width() / 2, straight.height() / 2);
         QVERIFY(qAbs(litShare(straight, middle) - litShare(withCapture, middle)) < 0.05);
+        player->dispose();
+        QVERIFY(QCoro::waitFor(std::move(opened)).ok);
+    }
+
+    // Layers over a playing picture can take its frames less often than the window does, and
+    // still end on the last one when playback stops.
+    void layersTakeFramesAtTheirOwnPace() {
+        auto player = newPlayer();
+        UiHarness ui;
+        QVERIFY(ui.loadComponent(QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/VideoSurfaceFullScene.qml")),
+                                 {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
+        auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
+        constexpr int kInterval = 250;
+        surface->setLayerFrameInterval(kInterval);
+        auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
+        QVERIFY(UiHarness::waitFor([&] { return player->isPlaying() && surface->renderedFrameCount() > 5; }, 20000));
+
+        const int frames = surface->renderedFrameCount(), draws = surface->layerDrawCount();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(UiHarness::waitFor([&] { return surface->renderedFrameCount() >= frames + 24; }, 20000));
+        // Two captures in the scene, each drawing the picture once per update.
+        const int allowed = 2 * int(clock.elapsed() / kInterval + 2);
+        const int drawn = surface->layerDrawCount() - draws;
+        QVERIFY2(drawn > 0 && drawn <= allowed, qPrintable(QStringLiteral("%1 layer draws over %2 frames, at most %3 expected")
+                                                               .arg(drawn)
+                                                               .arg(surface->renderedFrameCount() - frames)
+                                                               .arg(allowed)));
+
+        player->pause();
+        QVERIFY(UiHarness::waitFor([&] { return !player->isPlaying(); }, 5000));
+        const bool caughtUp = UiHarness::waitFor(
+            [&] { return surface->layerFrame() == surface->renderedFrameCount(); }, 5000);
+        QVERIFY2(caughtUp, qPrintable(QStringLiteral("layers show frame %1 of %2")
+                                          .arg(surface->layerFrame())
+                                          .arg(surface->renderedFrameCount())));
         player->dispose();
         QVERIFY(QCoro::waitFor(std::move(opened)).ok);
     }

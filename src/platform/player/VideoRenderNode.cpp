@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QVector4D>
 
+#include <algorithm>
 #include <vector>
 
 namespace kavro {
@@ -31,7 +32,7 @@ public:
         QMetaObject::invokeMethod(
             relay, [relay] {
                 if (relay->m_item)
-                    relay->m_item->update();
+                    relay->m_item->videoFrameReady();
             },
             Qt::QueuedConnection);
     }
@@ -161,6 +162,7 @@ void VideoRenderNode::synchronize(VideoSurface* surface) {
             Qt::QueuedConnection);
     }
     m_size = surface->size();
+    m_layerFrameInterval = surface->layerFrameInterval();
     if (QQuickWindow* window = surface->window()) {
         m_devicePixelRatio = window->effectiveDevicePixelRatio();
         m_windowSize = window->size() * m_devicePixelRatio;
@@ -299,6 +301,7 @@ void VideoRenderNode::render(const RenderState* state) {
         if (!m_fboCurrent) {
             renderInto(int(m_fbo->handle()), textureSize.width(), textureSize.height(), false);
             m_fboCurrent = true;
+            m_fboFrame = m_counters->frames.load();
             QQuickOpenGLUtils::resetOpenGLState();
         }
     };
@@ -308,13 +311,16 @@ void VideoRenderNode::render(const RenderState* state) {
     if (!window) {
         // A layer (a glass capture, a page in a transition) shows what the window showed last;
         // only the window takes new frames, so each one reaches the screen.
-        ++m_layerDraws;
+        m_sinceLayerDraw.start();
+        m_counters->layerDraws.fetch_add(1);
         if (m_copyCurrent) {
             texture = m_copy->texture();
+            m_counters->layerFrame.store(m_copyFrame);
         } else {
             if (!m_fbo)
                 refreshTexture();
             texture = m_fbo->texture();
+            m_counters->layerFrame.store(m_fboFrame);
         }
     } else {
         const bool newFrame = mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME;
@@ -322,8 +328,9 @@ void VideoRenderNode::render(const RenderState* state) {
             m_counters->frames.fetch_add(1);
             m_fboCurrent = false;
         }
-        const bool layersRead = m_layerDraws > 0;
-        m_layerDraws = 0;
+        // Layers that take a frame now and then still read each one's copy.
+        const bool layersRead =
+            m_sinceLayerDraw.isValid() && m_sinceLayerDraw.elapsed() < std::max(250, 3 * m_layerFrameInterval);
         // The copy stays the picture for as long as no other frame or band size replaces it (a
         // paused picture under the controls).
         if (newFrame || !covers || (m_copy && m_copy->size() != copySize(band.size())))
@@ -336,7 +343,7 @@ void VideoRenderNode::render(const RenderState* state) {
             QQuickOpenGLUtils::resetOpenGLState();
             // The layers reading the picture (the controls' glass, a blur) draw before the
             // window does: the next frame's get this one.
-            if (layersRead)
+            if (layersRead && !m_copyCurrent)
                 copyBand(gl, where.framebuffer, band.size(), where.topAtTop);
             gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(where.framebuffer));
             gl->glViewport(0, 0, target.width(), target.height());
@@ -370,6 +377,7 @@ void VideoRenderNode::copyBand(QOpenGLExtraFunctions* gl, int framebuffer, QSize
     gl->glBlitFramebuffer(0, 0, band.width(), band.height(), 0, topAtTop ? size.height() : 0, size.width(),
                           topAtTop ? 0 : size.height(), GL_COLOR_BUFFER_BIT, GL_LINEAR);
     m_copyCurrent = true;
+    m_copyFrame = m_counters->frames.load();
     QQuickOpenGLUtils::resetOpenGLState();
 }
 

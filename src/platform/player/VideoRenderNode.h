@@ -2,6 +2,7 @@
 
 #include "MpvHandle.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QMatrix4x4>
 #include <QSGRenderNode>
@@ -34,6 +35,8 @@ public:
     struct Counters {
         std::atomic<int> frames{0};  // new video frames libmpv handed over
         std::atomic<int> direct{0};  // renders straight into the target
+        std::atomic<int> layerDraws{0};  // draws into layers
+        std::atomic<int> layerFrame{0};  // the newest frame (by `frames`) a layer drew
     };
 
     VideoRenderNode(VideoSurface* surface, std::shared_ptr<Counters> counters);
@@ -65,15 +68,20 @@ private:
     QSizeF m_size;
     QSize m_windowSize;  // in device pixels
     qreal m_devicePixelRatio = 1.0;
-    int m_layerDraws = 0;  // layer draws since the window's last one
+    // Since a layer last drew the picture: while layers read it, each new frame drawn straight
+    // is copied for them.
+    QElapsedTimer m_sinceLayerDraw;
+    int m_layerFrameInterval = 0;  // the surface's
     QMatrix4x4 m_matrix;  // item to target, and opacity, of the render being prepared
     qreal m_opacity = 1.0;
     // The picture of the newest video frame, when a target needed it as a texture.
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo;
     bool m_fboCurrent = false;
+    int m_fboFrame = 0;  // the frame it holds
     // Half the size of the picture drawn straight into the window at its last frame, for layers.
     std::unique_ptr<QOpenGLFramebufferObject> m_copy;
     bool m_copyCurrent = false;  // taken at the window's last draw
+    int m_copyFrame = 0;  // the frame it holds
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     unsigned m_vertexBuffer = 0;
 };

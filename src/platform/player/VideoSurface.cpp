@@ -1,6 +1,7 @@
 #include "VideoSurface.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QQmlComponent>
 #include <QQuickWindow>
 
@@ -9,6 +10,8 @@ namespace kavro {
 
 VideoSurface::VideoSurface(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
+    m_layerTrail.setSingleShot(true);
+    connect(&m_layerTrail, &QTimer::timeout, this, &VideoSurface::refreshLayers);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         // Suspended is the platform taking the app away; hidden or minimised keeps playing.
         if (state == Qt::ApplicationSuspended && m_player && m_player->isPlaying())
@@ -28,14 +31,53 @@ QSGNode* VideoSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (!node)
         node = new VideoRenderNode(this, m_counters);
     node->synchronize(this);
-    node->markDirty(QSGNode::DirtyMaterial);
+    // The window draws the node's newest frame whether or not it is marked; a layer over the
+    // surface is drawn again only when it is.
+    if (m_layersDirty || !old)
+        node->markDirty(QSGNode::DirtyMaterial);
+    m_layersDirty = false;
     return node;
+}
+
+void VideoSurface::refresh() {
+    m_layersDirty = true;
+    update();
+}
+
+void VideoSurface::refreshLayers() {
+    m_layerClock.start();
+    m_layerTrail.stop();
+    refresh();
+}
+
+void VideoSurface::videoFrameReady() {
+    if (m_layerFrameInterval <= 0 || !m_layerClock.isValid() || m_layerClock.elapsed() >= m_layerFrameInterval) {
+        refreshLayers();
+        return;
+    }
+    if (!m_layerTrail.isActive())
+        m_layerTrail.start(int(m_layerFrameInterval - m_layerClock.elapsed()));
+    // A frame with nothing marked: the window still draws it.
+    update();
+    if (QQuickWindow* w = window())
+        w->update();
+}
+
+void VideoSurface::setLayerFrameInterval(int ms) {
+    ms = std::max(0, ms);
+    if (ms == m_layerFrameInterval)
+        return;
+    m_layerFrameInterval = ms;
+    if (ms == 0 && m_layerTrail.isActive())
+        refreshLayers();
+    update();
+    Q_EMIT layerFrameIntervalChanged();
 }
 
 void VideoSurface::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
-        update();
+        refresh();
 }
 
 void VideoSurface::setPlayer(MpvPlayer* player) {
@@ -49,16 +91,16 @@ void VideoSurface::setPlayer(MpvPlayer* player) {
     m_player = player;
     if (player) {
         m_subtitleConnection = connect(player, &MpvPlayer::subtitleTextChanged, this, &VideoSurface::updateSubtitle);
-        m_disposedConnection = connect(player, &MpvPlayer::disposedChanged, this, [this] { update(); });
+        m_disposedConnection = connect(player, &MpvPlayer::disposedChanged, this, [this] { refresh(); });
         m_destroyedConnection = connect(player, &QObject::destroyed, this, [this] {
             updateSubtitle();
-            update();
+            refresh();
             Q_EMIT playerChanged();
         });
     }
     applyFit();
     updateSubtitle();
-    update();
+    refresh();
     Q_EMIT playerChanged();
 }
 
@@ -123,8 +165,8 @@ void VideoSurface::itemChange(ItemChange change, const ItemChangeData& data) {
         m_windowConnection =
             connect(data.window, &QWindow::windowStateChanged, this, [this] { Q_EMIT fullScreenChanged(); });
         // The node judges from the window's size whether the surface fills it.
-        m_windowWidthConnection = connect(data.window, &QWindow::widthChanged, this, [this] { update(); });
-        m_windowHeightConnection = connect(data.window, &QWindow::heightChanged, this, [this] { update(); });
+        m_windowWidthConnection = connect(data.window, &QWindow::widthChanged, this, [this] { refresh(); });
+        m_windowHeightConnection = connect(data.window, &QWindow::heightChanged, this, [this] { refresh(); });
     }
     Q_EMIT fullScreenChanged();
 }

@@ -3,7 +3,9 @@
 #include "MpvPlayer.h"
 #include "VideoRenderNode.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 
@@ -23,6 +25,10 @@ class VideoSurface : public QQuickItem {
     Q_PROPERTY(bool fullScreen READ isFullScreen NOTIFY fullScreenChanged)
     // The subtitle line's text and margins, as a share of their full-window sizes.
     Q_PROPERTY(qreal subtitleScale READ subtitleScale WRITE setSubtitleScale NOTIFY subtitleScaleChanged)
+    // Layers over the surface (the controls' glass) take a new video frame at most this often,
+    // in milliseconds, and always the last one once playback stops; 0: every frame. Each layer
+    // update is a blur of its own, while the window takes every frame either way.
+    Q_PROPERTY(int layerFrameInterval READ layerFrameInterval WRITE setLayerFrameInterval NOTIFY layerFrameIntervalChanged)
 public:
     // Contain: the whole picture, bars where the shapes differ. Cover: fills the item, cropped.
     enum Fit { Contain, Cover };
@@ -37,6 +43,11 @@ public:
     void setFit(Fit fit);
     qreal subtitleScale() const { return m_subtitleScale; }
     void setSubtitleScale(qreal scale);
+    int layerFrameInterval() const { return m_layerFrameInterval; }
+    void setLayerFrameInterval(int ms);
+
+    // libmpv has a new frame (GUI thread).
+    void videoFrameReady();
 
     // Native full screen of the window holding this surface. false when there is no window.
     Q_INVOKABLE bool enterNativeFullScreen();
@@ -52,12 +63,17 @@ public:
     // Renders libmpv made straight into the window (or layer) that showed the surface, without
     // a picture of its own to copy.
     int directRenderCount() const { return m_counters->direct.load(); }
+    // Draws of the picture into layers, and the newest video frame (by renderedFrameCount) a
+    // layer has drawn.
+    int layerDrawCount() const { return m_counters->layerDraws.load(); }
+    int layerFrame() const { return m_counters->layerFrame.load(); }
 
 Q_SIGNALS:
     void playerChanged();
     void fitChanged();
     void subtitleScaleChanged();
     void fullScreenChanged();
+    void layerFrameIntervalChanged();
 
 protected:
     void componentComplete() override;
@@ -68,6 +84,9 @@ protected:
 private:
     void applyFit();
     void updateSubtitle();
+    // A change layers over the surface must show at once (size, player).
+    void refresh();
+    void refreshLayers();
 
     QPointer<MpvPlayer> m_player;
     QMetaObject::Connection m_subtitleConnection;
@@ -79,6 +98,10 @@ private:
     Fit m_fit = Contain;
     qreal m_subtitleScale = 1.0;
     QQuickItem* m_subtitleItem = nullptr;
+    int m_layerFrameInterval = 0;
+    bool m_layersDirty = true;  // read and cleared at the next sync
+    QElapsedTimer m_layerClock;  // since layers last took a frame
+    QTimer m_layerTrail;  // gives layers the frame they skipped when no other follows
     std::shared_ptr<VideoRenderNode::Counters> m_counters = std::make_shared<VideoRenderNode::Counters>();
 };
 

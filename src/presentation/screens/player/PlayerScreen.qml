@@ -63,6 +63,9 @@ Item {
             fit: screenState.isPip ? VideoSurface.Cover : VideoSurface.Contain
             // A 32-px line would cover a third of the small window.
             subtitleScale: screenState.isPip ? 0.5 : 1
+            // The controls' glass blurs the picture again for each frame it takes: a dozen a
+            // second look the same under the blur.
+            layerFrameInterval: 83
         }
         Rectangle {
             id: backdrop
