@@ -214,6 +214,53 @@ PATTERN
         checkPieces(QStringLiteral("glass-shared-moved"), {blue, {}, grey, {}}, false);
     }
 
+    // A backdrop whose source cross-fades keeps its blur between takes and takes it again when
+    // the fade ends.
+    void settlingTakesTheBlurNowAndThen() {
+        const QUrl url = writeQml(QStringLiteral("Settling.qml"), R"(
+import QtQuick
+import Kavro
+Item {
+    Rectangle { id: source; objectName: "source"; width: 200; height: 100; color: Qt.rgba(0.75, 0, 0, 1) }
+    GlassBackdrop { id: glass; objectName: "backdrop"; anchors.fill: parent; sourceItem: source; settleInterval: 100000 }
+    GlassPanel {
+        objectName: "piece"
+        x: 50; y: 25; width: 100; height: 50
+        backdrop: glass
+        tint: "transparent"
+        borderWidth: 0
+    }
+}
+)");
+        UiHarness ui(QSize(200, 100));
+        QVERIFY(ui.loadComponent(url));
+        QQuickItem* source = ui.find(QStringLiteral("source"));
+        QQuickItem* backdrop = ui.find(QStringLiteral("backdrop"));
+        const QPoint c = ui.centerOf(ui.find(QStringLiteral("piece")));
+        const auto glassIs = [&](QRgb want, int withinMs = 3000) {
+            return UiHarness::waitFor([&] {
+                const QRgb px = ui.grab().pixel(c);
+                return std::abs(qRed(px) - qRed(want)) < 30 && std::abs(qGreen(px) - qGreen(want)) < 30 &&
+                       std::abs(qBlue(px) - qBlue(want)) < 30;
+            }, withinMs);
+        };
+        QVERIFY2(glassIs(qRgb(0xC0, 0, 0)), "no blur of the source");
+
+        // Settling with no take due: the source changes, the glass keeps what it had.
+        backdrop->setProperty("settling", true);
+        source->setProperty("color", QColor(0, 0, 0xC0));
+        QVERIFY2(!glassIs(qRgb(0, 0, 0xC0), 1000), "the blur was taken again while settling");
+        // The fade ends: taken at once.
+        backdrop->setProperty("settling", false);
+        QVERIFY2(glassIs(qRgb(0, 0, 0xC0)), "the blur was not taken when settling ended");
+
+        // A take comes every interval while settling.
+        backdrop->setProperty("settleInterval", 50);
+        backdrop->setProperty("settling", true);
+        source->setProperty("color", QColor(0, 0xC0, 0));
+        QVERIFY2(glassIs(qRgb(0, 0xC0, 0)), "no take while settling");
+    }
+
     void shadowFallsBelowThePiece() {
         const QUrl url = writeQml(QStringLiteral("Shadow.qml"), R"(
 import QtQuick

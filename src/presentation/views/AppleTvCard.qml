@@ -134,6 +134,7 @@ PressableCard {
             height: 2 * card.metrics.badgeInset + typeBadge.height
             sourceItem: frame.pictureDrawing
             singlePass: true
+            settling: frame.pictureFading
         }
         GlassBadge {
             id: typeBadge

@@ -43,6 +43,8 @@ Item {
 
     // What the picture area draws, for glass badges over it.
     readonly property Item pictureDrawing: picture.drawing
+    // The picture is cross-fading (from its placeholder, or to another picture).
+    readonly property bool pictureFading: cardPicture.fading
     // The picture area drawn through one texture, which `pictureOverlay` needs to be clipped to
     // the rounded corners; without it (no overlay) each piece rounds itself and nothing is
     // redrawn while the picture fades in or its placeholder shimmers.
@@ -97,6 +99,7 @@ Item {
         layered: frame.layeredPicture
 
         KavroNetworkImage {
+            id: cardPicture
             objectName: "cardPicture"
             anchors.fill: parent
             visible: frame.url !== ""

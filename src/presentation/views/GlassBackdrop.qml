@@ -31,6 +31,11 @@ Item {
     // How much around the region is read, so a piece near its edge blurs like one in the middle.
     // Never beyond the source's own bounds.
     property real margin: blurRadius
+    // While true (its source cross-fades from one picture to another), the blur is taken again
+    // at most every `settleInterval` ms instead of every frame, and once more when it ends: each
+    // take is a render pass of its own, and under the blur a dozen steps a second look smooth.
+    property bool settling: false
+    property int settleInterval: 83
 
     // For GlassFill: the blurred texture, and the item whose bounds that texture covers.
     readonly property Item blurred: singlePass ? onePass.item : chain.item
@@ -62,7 +67,15 @@ Item {
         height: textureSize.height
         smooth: true
         visible: false
+        live: !backdrop.settling
     }
+    Timer {
+        interval: backdrop.settleInterval
+        repeat: true
+        running: backdrop.settling
+        onTriggered: capture.scheduleUpdate()
+    }
+    onSettlingChanged: if (!settling) capture.scheduleUpdate()
 
     Loader {
         id: chain
