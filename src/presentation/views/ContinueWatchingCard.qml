@@ -77,6 +77,7 @@ PressableCard {
             height: 2 * card.metrics.cornerInset + kindBadge.height
             sourceItem: frame.pictureDrawing
             singlePass: true
+            settling: frame.pictureFading
         }
         GlassBadge {
             id: kindBadge
