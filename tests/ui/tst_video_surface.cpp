@@ -77,6 +77,15 @@ private:
         return QRect((r.topLeft() * dpr).toPoint(), (r.size() * dpr).toSize());
     }
 
+    // A surface filling the window, with two captures of it over the picture; null if the scene
+    // does not load.
+    static VideoSurface* loadFullScene(UiHarness& ui, MpvPlayer& player) {
+        if (!ui.loadComponent(QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/VideoSurfaceFullScene.qml")),
+                              {{QStringLiteral("player"), QVariant::fromValue(&player)}}))
+            return nullptr;
+        return ui.findAs<VideoSurface>(QStringLiteral("surface"));
+    }
+
     // Plays until the surface has drawn a few frames, then pauses there.
     static bool pausedOnAFrame(MpvPlayer& player, VideoSurface& surface) {
         if (!UiHarness::waitFor([&] { return player.isPlaying() && surface.renderedFrameCount() > 5; }, 20000))
@@ -235,9 +244,8 @@ private Q_SLOTS:
     void fillingTheWindowDrawsStraightIntoIt() {
         auto player = newPlayer();
         UiHarness ui;
-        QVERIFY(ui.loadComponent(QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/VideoSurfaceFullScene.qml")),
-                                 {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
-        auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
+        VideoSurface* surface = loadFullScene(ui, *player);
+        QVERIFY(surface);
         auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
         // Playing under the captures, which read every new frame, the window still takes each
         // one straight.
@@ -289,9 +297,8 @@ private Q_SLOTS:
     void layersTakeFramesAtTheirOwnPace() {
         auto player = newPlayer();
         UiHarness ui;
-        QVERIFY(ui.loadComponent(QUrl::fromLocalFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/ui/VideoSurfaceFullScene.qml")),
-                                 {{QStringLiteral("player"), QVariant::fromValue(player.get())}}));
-        auto* surface = ui.findAs<VideoSurface>(QStringLiteral("surface"));
+        VideoSurface* surface = loadFullScene(ui, *player);
+        QVERIFY(surface);
         constexpr int kInterval = 250;
         surface->setLayerFrameInterval(kInterval);
         auto opened = player->open(m_streams.url(QStringLiteral("mkv")));
