@@ -217,7 +217,8 @@ PATTERN
     // A backdrop whose source cross-fades keeps its blur between takes and takes it again when
     // the fade ends.
     void settlingTakesTheBlurNowAndThen() {
-        const QUrl url = writeQml(QStringLiteral("Settling.qml"), R"(
+        UiHarness ui(QSize(200, 100));
+        QVERIFY(ui.loadQml(R"(
 import QtQuick
 import Kavro
 Item {
@@ -231,9 +232,7 @@ Item {
         borderWidth: 0
     }
 }
-)");
-        UiHarness ui(QSize(200, 100));
-        QVERIFY(ui.loadComponent(url));
+)"));
         QQuickItem* source = ui.find(QStringLiteral("source"));
         QQuickItem* backdrop = ui.find(QStringLiteral("backdrop"));
         const QPoint c = ui.centerOf(ui.find(QStringLiteral("piece")));

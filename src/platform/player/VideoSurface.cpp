@@ -1,9 +1,10 @@
 #include "VideoSurface.h"
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <QQmlComponent>
 #include <QQuickWindow>
+
+#include <algorithm>
 
 namespace kavro {
 
