@@ -32,13 +32,39 @@ QQuickItem* homeOf(QQuickWindow* window) {
 void trace(int step, const char* what) {
     static QElapsedTimer clock;
     static int seen = -1;
-    static const bool on = qEnvironmentVariableIntValue("BENCH_TRACE") == 1;
+    static const bool on = qEnvironmentVariableIntValue("BENCH_TRACE") >= 1;
     if (!clock.isValid())
         clock.start();
     if (!on || step <= seen)
         return;
     seen = step;
     std::fprintf(stderr, "startup %6lld ms: %s\n", static_cast<long long>(clock.elapsed()), what);
+}
+
+// With BENCH_TRACE=1: how many items the window holds, by type, the most common first.
+void census(QQuickWindow* window) {
+    static bool done = false;
+    if (done || qEnvironmentVariableIntValue("BENCH_TRACE") != 1)
+        return;
+    done = true;
+    QHash<QByteArray, int> byType;
+    int total = 0, visible = 0;
+    forEachItem(window->contentItem(), [&](QQuickItem* item) {
+        ++total;
+        visible += item->isVisible() ? 1 : 0;
+        QByteArray name = item->metaObject()->className();
+        if (const qsizetype qml = name.indexOf("_QML"); qml > 0)
+            name.truncate(qml);
+        byType[name] += 1;
+    });
+    QList<std::pair<int, QByteArray>> sorted;
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    std::fprintf(stderr, "items: %d (%d visible);", total, visible);
+    for (int i = 0; i < std::min<int>(25, int(sorted.size())); ++i)
+        std::fprintf(stderr, " %s %d", sorted[i].second.constData(), sorted[i].first);
+    std::fprintf(stderr, "\n");
 }
 
 bool homeReady(QQuickWindow* window) {
@@ -65,8 +91,20 @@ bool homeReady(QQuickWindow* window) {
         ++shown;
         all = all && picture.toBool();
     });
-    if (shown > 0 && all)
+    if (qEnvironmentVariableIntValue("BENCH_TRACE") == 2) {
+        int drawn = 0;
+        forEachItem(body, [&](QQuickItem* item) {
+            if (item->property("pictureShown").toBool() && onScreen(item, window))
+                ++drawn;
+        });
+        ImageLoaderService* loader = ImageLoaderService::instance();
+        std::fprintf(stderr, "  %d of %d drawn, downloads %d, queued %d\n", drawn, shown, loader->activeDownloads(),
+                     loader->queuedCount());
+    }
+    if (shown > 0 && all) {
         trace(4, "pictures on screen drawn");
+        census(window);
+    }
     return shown > 0 && all;
 }
 

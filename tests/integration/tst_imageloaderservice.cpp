@@ -118,6 +118,7 @@ private Q_SLOTS:
 
     void fiveDownloadsAtOnceThenNewestFirst() {
         auto loader = makeLoader();
+        QSignalSpy idle(loader.get(), &ImageLoaderService::idle);
         m_pictures->hold = true;
         QList<std::shared_ptr<Outcome>> outcomes;
         for (int i = 0; i < 10; ++i)
@@ -138,9 +139,14 @@ private Q_SLOTS:
             QCOMPARE(m_pictures->server.requests().at(seen).path(), QStringLiteral("/p/%1.png").arg(expected).toUtf8());
             QTRY_COMPARE(m_pictures->server.heldCount(), 5);
             QCOMPARE(loader->activeDownloads(), 5);
+            QVERIFY(!loader->isIdle());
         }
+        QCOMPARE(idle.count(), 0);
         while (m_pictures->server.releaseHeld()) {}
         QTRY_VERIFY(std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->done; }));
+        // Once, when the last download ended.
+        QTRY_COMPARE(idle.count(), 1);
+        QVERIFY(loader->isIdle());
         for (int i = 0; i < 10; ++i)
             QCOMPARE(outcomes[i]->bytes, PictureServer::bytesFor(QStringLiteral("/p/%1.png").arg(i).toUtf8()));
         QCOMPARE(m_pictures->server.requestCount(), 10);

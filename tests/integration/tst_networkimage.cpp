@@ -289,6 +289,56 @@ private Q_SLOTS:
         QCOMPARE(requestsFor("/p/wanted.png"), 1);
     }
 
+    // A view out of sight (`held`) waits behind the ones in sight: not even queued while the
+    // loader is busy, asked for once it is idle or at once when the view comes into sight; a
+    // view that goes out of sight while queued steps back, whatever the newest-first order says.
+    void heldViewsWaitBehindTheOnesInSight_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("held from the start") << QStringLiteral("start");
+        QTest::newRow("held while queued") << QStringLiteral("queued");
+        QTest::newRow("in sight again before the loader is idle") << QStringLiteral("released");
+    }
+
+    void heldViewsWaitBehindTheOnesInSight() {
+        QFETCH(QString, how);
+        makeLoader(1);
+        m_hold = true;
+        std::unique_ptr<QQuickItem> blocker(createView(url(QStringLiteral("/p/blocker.png"))));
+        QVERIFY(m_server->waitForRequests(1));
+        std::unique_ptr<QQuickItem> seen(createView(url(QStringLiteral("/p/seen.png"))));
+        std::unique_ptr<QQuickItem> held(createView(url(QStringLiteral("/p/held.png")), 100, 0,
+                                                    how == u"start" ? QStringLiteral("held: true") : QString()));
+        if (how != u"start")
+            held->setProperty("held", true);
+        QCOMPARE(key(held.get()), url(QStringLiteral("/p/held.png")) + QStringLiteral("_loading"));
+        if (how == u"released")
+            held->setProperty("held", false);
+
+        m_hold = false;
+        QVERIFY(m_server->releaseHeld());
+        QTRY_VERIFY(pictureShown(seen.get()) && pictureShown(held.get()));
+        QList<QByteArray> order;
+        for (const auto& r : m_server->requests())
+            order << r.path();
+        // Released: newest first again, so before the view that was in sight all along.
+        QCOMPARE(order, how == u"released" ? (QList<QByteArray>{"/p/blocker.png", "/p/held.png", "/p/seen.png"})
+                                           : (QList<QByteArray>{"/p/blocker.png", "/p/seen.png", "/p/held.png"}));
+    }
+
+    void heldViewTakesWhatIsAtHand() {
+        const QString hot = url(QStringLiteral("/p/hot.png"));
+        std::unique_ptr<QQuickItem> first(createView(hot));
+        QTRY_VERIFY(pictureShown(first.get()));
+        // In memory: shown on the first frame, held or not.
+        std::unique_ptr<QQuickItem> again(createView(hot, 100, 0, QStringLiteral("held: true")));
+        QCOMPARE(key(again.get()), hot + QStringLiteral("_img"));
+        // Nothing else to load: asked for at once (on the next turn of the event loop).
+        std::unique_ptr<QQuickItem> alone(createView(url(QStringLiteral("/p/alone.png")), 100, 0,
+                                                     QStringLiteral("held: true")));
+        QTRY_VERIFY(pictureShown(alone.get()));
+        QCOMPARE(requestsFor("/p/alone.png"), 1);
+    }
+
     void sameUrlAgainChangesNothing() {
         const QString u = url(QStringLiteral("/p/same.png"));
         std::unique_ptr<QQuickItem> view(createView(u));

@@ -361,8 +361,11 @@ QCoro::Task<void> ImageLoaderService::_downloadTask(std::shared_ptr<_ImageTask> 
     if (_waiters.value(task->url) == task)
         _waiters.remove(task->url);
     completeAll(task->waiters, result);
-    if (*alive)
-        _drainQueue();
+    if (!*alive)
+        co_return;
+    _drainQueue();
+    if (isIdle())
+        Q_EMIT idle();
 }
 
 void ImageLoaderService::_writeToDisk(const QString& path, const QByteArray& bytes) {

@@ -62,6 +62,8 @@ public:
 
     // Read-only views for diagnostics and tests.
     int activeDownloads() const { return _activeDownloads; }
+    // No download running and none waiting for a slot.
+    bool isIdle() const { return _activeDownloads == 0 && _queue.empty(); }
     int queuedCount() const { return int(_queue.size()); }
     int memoryCacheCount() const { return int(_memoryIndex.size()); }
     bool memoryContains(const QString& url) const { return _memoryIndex.contains(url); }
@@ -70,6 +72,10 @@ public:
     QString diskFilePath(const QString& url) const;  // empty when there is no disk cache
     // Downloaded pictures still being written to disk (off the interface thread).
     int pendingDiskWrites() const { return m_pendingDiskWrites; }
+
+Q_SIGNALS:
+    // The last running download ended and none was waiting for a slot.
+    void idle();
 
 private:
     struct PendingResult;

@@ -13,6 +13,8 @@ PressableCard {
     property int rank: 0
     property real posterWidth: 160
     property real posterHeight: posterWidth * 1.5
+    // Out of sight for now (see KavroNetworkImage.held).
+    property bool pictureHeld: false
 
     readonly property bool ranked: rank > 0
     readonly property var top10: CardMetrics.top10(posterWidth, posterHeight)
@@ -112,6 +114,7 @@ PressableCard {
         memCacheWidth: 360
         memCacheHeight: 540
         placeholder: Component { SkeletonCard { radius: 16 } }
+        pictureHeld: card.pictureHeld
         outerRadius: card.metrics.outerRadius
         imageRadius: card.metrics.imageRadius
         glossHeight: card.metrics.glossHeight

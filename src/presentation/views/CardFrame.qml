@@ -18,6 +18,8 @@ Item {
     property int memCacheWidth: 360
     property int memCacheHeight: 540
     property Component placeholder: null
+    // The card is out of sight: its picture waits behind the ones on screen.
+    property bool pictureHeld: false
 
     property real outerRadius: 16
     property real imageRadius: 15
@@ -107,6 +109,7 @@ Item {
             memCacheWidth: frame.memCacheWidth
             memCacheHeight: frame.memCacheHeight
             placeholder: frame.placeholder
+            held: frame.pictureHeld
             errorView: Component {
                 Rectangle {
                     color: "#0A0A0C"

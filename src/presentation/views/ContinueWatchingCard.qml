@@ -9,6 +9,8 @@ PressableCard {
     id: card
 
     property watchHistoryItem item
+    // Out of sight for now (see KavroNetworkImage.held).
+    property bool pictureHeld: false
     signal removeClicked()
 
     readonly property var metrics: CardMetrics.continueCard(width)
@@ -32,6 +34,7 @@ PressableCard {
         url: CardMetrics.continuePicture(card.item)
         memCacheWidth: 500
         memCacheHeight: 281
+        pictureHeld: card.pictureHeld
         outerRadius: card.metrics.outerRadius
         imageRadius: card.metrics.imageRadius
         glossHeight: card.metrics.glossHeight

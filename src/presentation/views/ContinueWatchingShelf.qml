@@ -11,6 +11,8 @@ Item {
     // A RecordListModel of WatchHistoryItem (or any model whose rows carry `item`).
     property var items
     property real windowWidth: Window.width
+    // The shelf is out of sight: its pictures wait behind the ones on screen.
+    property bool picturesHeld: false
 
     signal resumeClicked(watchHistoryItem item)
     signal removeClicked(watchHistoryItem item)
@@ -62,6 +64,7 @@ Item {
             delegate: ContinueWatchingCard {
                 objectName: "continueCard" + index
                 item: model.item
+                pictureHeld: shelf.picturesHeld
                 width: shelf.metrics.cardWidth
                 height: shelf.metrics.cardHeight
                 onClicked: shelf.resumeClicked(item)

@@ -19,6 +19,9 @@ Item {
     // and error views round themselves.
     property real radius: 0
     property alias loader: imageState.loader
+    // Out of sight for now: the picture is asked for once the loader has nothing else to do,
+    // or as soon as this turns false (see NetworkImageState.held).
+    property alias held: imageState.held
 
     readonly property bool isLoading: imageState.isLoading
     readonly property string contentKey: imageState.contentKey

@@ -12,6 +12,8 @@ Item {
     property bool showRank: false
     // Shows "Ver todo", which emits seeAllClicked().
     property bool seeAllVisible: false
+    // The shelf is out of sight: its pictures wait behind the ones on screen.
+    property bool picturesHeld: false
     property real windowWidth: Window.width
 
     signal itemClicked(mediaItem item)
@@ -95,6 +97,7 @@ Item {
                 rank: shelf.showRank ? index + 1 : 0
                 posterWidth: shelf.metrics.cardWidth
                 posterHeight: shelf.metrics.cardHeight
+                pictureHeld: shelf.picturesHeld
                 onClicked: shelf.itemClicked(item)
             }
         }

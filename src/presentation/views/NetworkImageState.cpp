@@ -36,6 +36,7 @@ NetworkImageState::NetworkImageState(QObject* parent) : QObject(parent) {
 }
 
 NetworkImageState::~NetworkImageState() {
+    stopWaiting();
     cancelPending();
     for (auto& layer : m_layers)
         NetworkImageProvider::releaseBytes(layer.token);
@@ -82,6 +83,50 @@ void NetworkImageState::setLoader(ImageLoaderService* loader) {
     setIfChanged(this, m_loader, loader, &NetworkImageState::loaderChanged);
 }
 
+void NetworkImageState::setHeld(bool held) {
+    if (!setIfChanged(this, m_held, held, &NetworkImageState::heldChanged))
+        return;
+    if (held) {
+        // A request still with the loader steps back behind the views in sight (a view made
+        // before its page was laid out asked at once). A download already running goes on and
+        // leaves the picture in memory for when this asks again.
+        if (m_cancel) {
+            ++m_generation;
+            cancelPending();
+            waitForLoader();
+        }
+        return;
+    }
+    if (m_waiting) {
+        stopWaiting();
+        request();
+    }
+}
+
+void NetworkImageState::waitForLoader() {
+    stopWaiting();
+    m_waiting = true;
+    ImageLoaderService* loader = this->loader();
+    const auto release = [this] {
+        if (!m_waiting)
+            return;
+        stopWaiting();
+        request();
+    };
+    m_loaderIdle = connect(loader, &ImageLoaderService::idle, this, release, Qt::SingleShotConnection);
+    // Idle already: asked for once the views being made with this one have asked for theirs.
+    if (loader->isIdle())
+        QTimer::singleShot(0, this, [this, loader, release, generation = m_generation] {
+            if (generation == m_generation && loader == this->loader() && loader->isIdle())
+                release();
+        });
+}
+
+void NetworkImageState::stopWaiting() {
+    m_waiting = false;
+    disconnect(m_loaderIdle);
+}
+
 int NetworkImageState::horizontalAlignment() const {
     const int h = m_alignment & Qt::AlignHorizontal_Mask;
     if (h & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter))
@@ -103,8 +148,9 @@ void NetworkImageState::cancelPending() {
 
 void NetworkImageState::fetch() {
     cancelPending();
+    stopWaiting();
     m_diskGrace.stop();
-    const quint64 generation = ++m_generation;
+    ++m_generation;
     m_bytes.clear();
     m_decodeFailed = false;
     if (m_url.isEmpty()) {
@@ -112,11 +158,22 @@ void NetworkImageState::fetch() {
         updateContent();
         return;
     }
-    ImageLoaderService* loader = this->loader();
-    if (QByteArray bytes = loader->getFromMemory(m_url); !bytes.isEmpty()) {
+    if (QByteArray bytes = loader()->getFromMemory(m_url); !bytes.isEmpty()) {
         applyResult(bytes, true);
         return;
     }
+    if (m_held) {
+        m_isLoading = true;
+        waitForLoader();
+        updateContent();
+        return;
+    }
+    request();
+}
+
+void NetworkImageState::request() {
+    const quint64 generation = m_generation;
+    ImageLoaderService* loader = this->loader();
 
     // A picture found on disk arrives before loadImage returns: it is treated like a memory
     // hit (shown at once, no placeholder in between).

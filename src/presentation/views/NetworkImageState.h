@@ -42,6 +42,11 @@ class NetworkImageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int alignment READ alignment WRITE setAlignment NOTIFY alignmentChanged)
     Q_PROPERTY(int fadeDuration READ fadeDuration WRITE setFadeDuration NOTIFY fadeDurationChanged)
     Q_PROPERTY(kavro::ImageLoaderService* loader READ loader WRITE setLoader NOTIFY loaderChanged)
+    // While true a picture that is not in memory is not asked for until the loader has nothing
+    // else to do (or this turns false), and a request still with the loader is withdrawn: a view
+    // out of sight (a shelf below the fold) waits behind the ones the user sees, which the
+    // loader's newest-first order would otherwise put after it.
+    Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY heldChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentChanged)
     Q_PROPERTY(bool hasBytes READ hasBytes NOTIFY contentChanged)
     Q_PROPERTY(QString contentKey READ contentKey NOTIFY contentChanged)
@@ -74,6 +79,8 @@ public:
     void setFadeDuration(int ms);
     ImageLoaderService* loader() const;
     void setLoader(ImageLoaderService* loader);
+    bool held() const { return m_held; }
+    void setHeld(bool held);
 
     bool isLoading() const { return m_isLoading; }
     bool hasBytes() const { return !m_bytes.isEmpty(); }
@@ -94,12 +101,16 @@ Q_SIGNALS:
     void alignmentChanged();
     void fadeDurationChanged();
     void loaderChanged();
+    void heldChanged();
     void contentChanged();
     void layersChanged();
     void synchronousDecodeChanged();
 
 private:
     void fetch();
+    void request();
+    void waitForLoader();
+    void stopWaiting();
     void cancelPending();
     void applyResult(const QByteArray& bytes, bool synchronous);
     void updateContent();
@@ -116,6 +127,9 @@ private:
     int m_fadeDuration = 250;
     QPointer<ImageLoaderService> m_loader;
     bool m_complete = false;
+    bool m_held = false;
+    bool m_waiting = false;  // held: the request waits for the loader to go idle
+    QMetaObject::Connection m_loaderIdle;
 
     QByteArray m_bytes;
     bool m_isLoading = true;

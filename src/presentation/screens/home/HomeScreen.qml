@@ -236,6 +236,7 @@ Rectangle {
 
                     ContinueWatchingShelf {
                         id: continueShelf
+                        picturesHeld: y >= content.contentY + content.height
                         objectName: "homeContinueShelf"
                         width: parent.width
                         items: homeState.continueWatching
@@ -246,6 +247,7 @@ Rectangle {
 
                     MediaShelf {
                         id: forYouShelf
+                        picturesHeld: y >= content.contentY + content.height
                         objectName: "homeForYouShelf"
                         visible: homeState.showsForYou
                         width: parent.width
@@ -257,6 +259,7 @@ Rectangle {
 
                     MediaShelf {
                         id: top10Shelf
+                        picturesHeld: y >= content.contentY + content.height
                         objectName: "homeTop10Shelf"
                         width: parent.width
                         title: page.titles.top10
@@ -268,6 +271,7 @@ Rectangle {
 
                     MediaShelf {
                         id: moviesShelf
+                        picturesHeld: y >= content.contentY + content.height
                         objectName: "homeMoviesShelf"
                         width: parent.width
                         title: page.titles.movies
@@ -280,6 +284,7 @@ Rectangle {
 
                     MediaShelf {
                         id: seriesShelf
+                        picturesHeld: y >= content.contentY + content.height
                         objectName: "homeSeriesShelf"
                         width: parent.width
                         title: page.titles.series
@@ -292,6 +297,7 @@ Rectangle {
 
                     MediaShelf {
                         id: animeShelf
+                        picturesHeld: y >= content.contentY + content.height
                         objectName: "homeAnimeShelf"
                         width: parent.width
                         title: page.titles.anime

@@ -187,6 +187,9 @@ FocusScope {
                     width: page.grid.cardWidth
                     height: page.grid.cardHeight
                     item: cell.item
+                    // Rows made ahead, off the screen, load after the ones in sight.
+                    pictureHeld: cell.y >= cell.GridView.view.contentY + cell.GridView.view.height
+                                 || cell.y + cell.height <= cell.GridView.view.contentY
                     onClicked: screenState.openItem(cell.item)
                 }
             }
