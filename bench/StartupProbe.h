@@ -4,6 +4,7 @@
 // prints "ready" on standard output, runs `after` (may be empty) and quits.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -101,8 +102,15 @@ inline void install(std::function<bool(QQuickWindow*)> ready, std::function<void
     auto* poll = new QTimer(qApp);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, ready = std::move(ready), after = std::move(after)] {
+        static qint64 spent = 0;
+        static int polls = 0;
+        QElapsedTimer t; t.start();
         QQuickWindow* window = firstQuickWindow();
-        if (!window || !ready(window))
+        const bool isReady = window && ready(window);
+        spent += t.nsecsElapsed(); ++polls;
+        if (isReady && qEnvironmentVariableIsSet("BENCH_TRACE"))
+            std::fprintf(stderr, "probe: %d polls, %.1f ms\n", polls, spent / 1e6);
+        if (!isReady)
             return;
         poll->stop();
         // The frame that shows the ready state, not the one before it.

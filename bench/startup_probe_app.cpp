@@ -49,7 +49,10 @@ void census(QQuickWindow* window) {
     done = true;
     QHash<QByteArray, int> byType;
     int total = 0, visible = 0;
-    forEachItem(window->contentItem(), [&](QQuickItem* item) {
+    // BENCH_CENSUS=<objectName>: only what that item holds (a card: shelfCard0).
+    const QString only = qEnvironmentVariable("BENCH_CENSUS");
+    QQuickItem* root = only.isEmpty() ? window->contentItem() : findItem(window->contentItem(), only);
+    forEachItem(root, [&](QQuickItem* item) {
         ++total;
         visible += item->isVisible() ? 1 : 0;
         QByteArray name = item->metaObject()->className();
@@ -57,6 +60,15 @@ void census(QQuickWindow* window) {
             name.truncate(qml);
         byType[name] += 1;
     });
+    if (qEnvironmentVariableIsSet("BENCH_TREE")) {
+        std::function<void(QQuickItem*, int)> dump = [&](QQuickItem* item, int depth) {
+            std::fprintf(stderr, "%*s%s %s%s\n", depth * 2, "", item->metaObject()->className(),
+                         qPrintable(item->objectName()), item->isVisible() ? "" : " (hidden)");
+            for (QQuickItem* child : item->childItems())
+                dump(child, depth + 1);
+        };
+        dump(root, 0);
+    }
     QList<std::pair<int, QByteArray>> sorted;
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)
         sorted.append({it.value(), it.key()});

@@ -560,6 +560,24 @@ private Q_SLOTS:
         }
     }
 
+    // A shelf not made yet (below the first screen) keeps its place and heading but has no
+    // cards, so nothing below it moves when they come.
+    void shelfNotMadeYetKeepsItsPlace() {
+        auto s = open({1280, 720});
+        QVERIFY(s);
+        QQuickItem* shelf = s->shelf("seriesShelf");
+        const qreal height = shelf->height();
+        QVERIFY(in(shelf, QStringLiteral("shelfCard0")));
+        shelf->setProperty("made", false);
+        QTRY_VERIFY(!in(shelf, QStringLiteral("shelfCard0")));
+        QVERIFY(shelf->isVisible());
+        QCOMPARE(shelf->height(), height);
+        QCOMPARE(shelf->property("count").toInt(), m_series.size());
+        shelf->setProperty("made", true);
+        QVERIFY(in(shelf, QStringLiteral("shelfCard0")));
+        QVERIFY(in(shelf, QStringLiteral("shelfCard%1").arg(m_series.size() - 1)));
+    }
+
     // An empty list takes no space: no heading, no row.
     void emptyShelvesTakeNoSpace() {
         auto s = open({1280, 720});

@@ -267,8 +267,9 @@ private Q_SLOTS:
         QVERIFY(s);
         QVERIFY(settled());
         QVERIFY(drawn());
-        QQuickItem* card = in(shelf(QStringLiteral("homeMoviesShelf")), QStringLiteral("shelfCard0"));
-        QVERIFY(card);
+        // Below the first screen: its cards are made a moment after it.
+        QQuickItem* card = nullptr;
+        QTRY_VERIFY((card = in(shelf(QStringLiteral("homeMoviesShelf")), QStringLiteral("shelfCard0"))));
         scrollTo(card);
         m_h->click(card);
         QTRY_COMPARE(Navigator::instance()->currentPage(), Navigator::pageUrl(Navigator::Page::Detail));

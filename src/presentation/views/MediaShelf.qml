@@ -14,13 +14,16 @@ Item {
     property bool seeAllVisible: false
     // The shelf is out of sight: its pictures wait behind the ones on screen.
     property bool picturesHeld: false
+    // False: the shelf takes its place but makes no cards yet (one below the fold while the
+    // page's first screen is being made).
+    property bool made: true
     property real windowWidth: Window.width
 
     signal itemClicked(mediaItem item)
     signal seeAllClicked()
 
     readonly property var metrics: ShelfLayout.mediaShelf(windowWidth, showRank)
-    readonly property int count: row.count
+    readonly property int count: items ? items.count : 0
 
     visible: count > 0
     implicitWidth: count > 0 ? windowWidth : 0
@@ -90,7 +93,7 @@ Item {
             objectName: "shelfRow"
             width: parent.width
             metrics: shelf.metrics
-            model: shelf.items
+            model: shelf.made ? shelf.items : null
             delegate: AppleTvCard {
                 objectName: "shelfCard" + index
                 item: model.item

@@ -11,7 +11,20 @@ Rectangle {
     readonly property alias screenState: homeState
     readonly property homeLayout layout: homeState.layout
     readonly property homeShelfTitles titles: homeState.titles
+    // Shelves starting above this (content coordinates) are made with the first screen; -1
+    // until the first layout with the titles. The rest follow `restOfShelves` later.
+    property real shelvesMadeUntil: -1
+    property bool allShelvesMade: false
     color: "black"
+
+    // Making every card at once would hold back the first screen; the shelves below it are
+    // made once it had its moment (they load their pictures behind it anyway).
+    Timer {
+        id: restOfShelves
+        interval: 400
+        running: page.shelvesMadeUntil >= 0 && !page.allShelvesMade
+        onTriggered: page.allShelvesMade = true
+    }
     focus: true
     Keys.onPressed: (event) => event.accepted = homeState.keyActions.handleKey(event.key, event.modifiers, event.isAutoRepeat)
 
@@ -131,6 +144,11 @@ Rectangle {
                 Column {
                     id: column
                     width: content.width
+                    // The first layout with the titles in place decides which shelves the
+                    // first screen needs; the rest are made a moment later.
+                    onPositioningComplete: if (!homeState.isLoading && homeState.body === HomeScreenState.HomeBody
+                                               && page.shelvesMadeUntil < 0)
+                                               page.shelvesMadeUntil = content.contentY + content.height
 
                     Item { width: 1; height: homeState.topInset }
 
@@ -248,6 +266,7 @@ Rectangle {
                     MediaShelf {
                         id: forYouShelf
                         picturesHeld: y >= content.contentY + content.height
+                        made: page.allShelvesMade || y < page.shelvesMadeUntil
                         objectName: "homeForYouShelf"
                         visible: homeState.showsForYou
                         width: parent.width
@@ -260,6 +279,7 @@ Rectangle {
                     MediaShelf {
                         id: top10Shelf
                         picturesHeld: y >= content.contentY + content.height
+                        made: page.allShelvesMade || y < page.shelvesMadeUntil
                         objectName: "homeTop10Shelf"
                         width: parent.width
                         title: page.titles.top10
@@ -272,6 +292,7 @@ Rectangle {
                     MediaShelf {
                         id: moviesShelf
                         picturesHeld: y >= content.contentY + content.height
+                        made: page.allShelvesMade || y < page.shelvesMadeUntil
                         objectName: "homeMoviesShelf"
                         width: parent.width
                         title: page.titles.movies
@@ -285,6 +306,7 @@ Rectangle {
                     MediaShelf {
                         id: seriesShelf
                         picturesHeld: y >= content.contentY + content.height
+                        made: page.allShelvesMade || y < page.shelvesMadeUntil
                         objectName: "homeSeriesShelf"
                         width: parent.width
                         title: page.titles.series
@@ -298,6 +320,7 @@ Rectangle {
                     MediaShelf {
                         id: animeShelf
                         picturesHeld: y >= content.contentY + content.height
+                        made: page.allShelvesMade || y < page.shelvesMadeUntil
                         objectName: "homeAnimeShelf"
                         width: parent.width
                         title: page.titles.anime
