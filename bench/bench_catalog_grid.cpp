@@ -11,7 +11,6 @@
 #include "DevServerProcess.h"
 #include "GridBench.h"
 #include "ScriptedHttpServer.h"
-
 #include "app/KavroApp.h"
 #include "app/Navigator.h"
 #include "core/constants/ApiConstants.h"
@@ -22,7 +21,11 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrlQuery>
+
+#include <functional>
+#include <memory>
 
 #include <QtQml/qqmlextensionplugin.h>
 Q_IMPORT_QML_PLUGIN(KavroPlugin)
@@ -32,6 +35,31 @@ using namespace kavro;
 namespace {
 
 constexpr QSize kWindow{1280, 720};
+
+// A scripted server living on a thread of its own for as long as this lives.
+class CatalogThread {
+public:
+    CatalogThread() {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        run([this] { m_server = std::make_unique<ScriptedHttpServer>(); });
+    }
+    ~CatalogThread() {
+        run([this] { m_server.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ScriptedHttpServer& server() { return *m_server; }
+    // Runs `work` on the server's thread and waits for it.
+    void run(const std::function<void()>& work) {
+        QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<ScriptedHttpServer> m_server;
+};
 
 // A card of the catalog, with its picture.
 gridbench::Cell catalogCell(QQuickItem* item) {
@@ -53,19 +81,24 @@ int runChild(const QString& mode, const QString& base, int count) {
     view.resize(kWindow);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
 
-    // The catalog's pages: 24 entries each, the posters in order.
-    ScriptedHttpServer catalog;
-    catalog.listen();
-    catalog.setHandler([&](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
-        if (r.path() == "/api/genres")
-            return ScriptedResponse::json(R"({"genres":["Acción","Drama"]})");
-        const int page = r.query().queryItemValue(QStringLiteral("page")).toInt();
-        QByteArray body = R"({"items":[)";
-        for (int i = (page - 1) * 24; i < std::min(count, page * 24); ++i)
-            body += QByteArray(i % 24 ? "," : "") + R"({"_id":"t)" + QByteArray::number(i) + R"(","title":"Título )" +
-                    QByteArray::number(i + 1) + R"(","type":"movie","year":"2021","rating":"7.5","image_url":")" +
-                    urls.value(i).toUtf8() + R"("})";
-        return ScriptedResponse::json(body + "]}");
+    // The catalog's pages: 24 entries each, the posters in order, answered from a thread of
+    // their own as a remote service answers: on the interface thread each page would wait for
+    // the frames being drawn twice, once to be read and once to be answered.
+    CatalogThread catalogThread;
+    ScriptedHttpServer& catalog = catalogThread.server();
+    catalogThread.run([&] {
+        catalog.listen();
+        catalog.setHandler([&](const RecordedRequest& r) -> std::optional<ScriptedResponse> {
+            if (r.path() == "/api/genres")
+                return ScriptedResponse::json(R"({"genres":["Acción","Drama"]})");
+            const int page = r.query().queryItemValue(QStringLiteral("page")).toInt();
+            QByteArray body = R"({"items":[)";
+            for (int i = (page - 1) * 24; i < std::min(count, page * 24); ++i)
+                body += QByteArray(i % 24 ? "," : "") + R"({"_id":"t)" + QByteArray::number(i) + R"(","title":"Título )" +
+                        QByteArray::number(i + 1) + R"(","type":"movie","year":"2021","rating":"7.5","image_url":")" +
+                        urls.value(i).toUtf8() + R"("})";
+            return ScriptedResponse::json(body + "]}");
+        });
     });
     AppSettings settings = ApiConstants::settings();
     settings.baseUrl = catalog.baseUrl();

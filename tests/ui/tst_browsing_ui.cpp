@@ -530,7 +530,8 @@ private Q_SLOTS:
         const QColor strip = shot.pixelColor(s->h.centerOf(card));  // the film strip, grey
         QVERIFY2(strip.red() > 0x50 && std::abs(strip.red() - strip.blue()) < 12, qPrintable(strip.name()));
         QVERIFY(!in(card, QStringLiteral("cardInfo"))->isVisible());
-        QVERIFY(!in(card, QStringLiteral("seasonsBadge"))->isVisible());
+        QQuickItem* seasons = in(card, QStringLiteral("seasonsBadge"));
+        QVERIFY(!seasons || !seasons->isVisible());
         QCOMPARE(in(in(card, QStringLiteral("typeBadge")), QStringLiteral("badgeText"))->property("text").toString(),
                  QStringLiteral("MOVIE"));
         s->h.screenshot(QStringLiteral("browsing-markup-title"));

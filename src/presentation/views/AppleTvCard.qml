@@ -152,21 +152,25 @@ PressableCard {
             paddingH: card.metrics.badgePaddingH
             paddingV: card.metrics.badgePaddingV
         }
-        GlassBadge {
-            objectName: "seasonsBadge"
+        // Made only for a title that has seasons to show (most cards have none).
+        Loader {
+            readonly property string text: CardMetrics.seasonsBadgeText(card.item, card.layoutWidth)
             anchors.right: parent.right
             anchors.rightMargin: card.metrics.badgeInset
             y: card.metrics.badgeInset
-            visible: text !== ""
-            backdrop: strip
-            radius: card.metrics.badgeRadius
-            tint: Qt.rgba(0, 0.478, 1, 0.35)
-            borderColor: Qt.rgba(0.392, 0.824, 1, 0.5)
-            text: CardMetrics.seasonsBadgeText(card.item, card.layoutWidth)
-            fontSize: card.metrics.badgeFontSize
-            letterSpacing: 0.4
-            paddingH: card.metrics.badgePaddingH
-            paddingV: card.metrics.badgePaddingV
+            active: text !== ""
+            sourceComponent: GlassBadge {
+                objectName: "seasonsBadge"
+                backdrop: strip
+                radius: card.metrics.badgeRadius
+                tint: Qt.rgba(0, 0.478, 1, 0.35)
+                borderColor: Qt.rgba(0.392, 0.824, 1, 0.5)
+                text: parent.text
+                fontSize: card.metrics.badgeFontSize
+                letterSpacing: 0.4
+                paddingH: card.metrics.badgePaddingH
+                paddingV: card.metrics.badgePaddingV
+            }
         }
 
         Column {

@@ -93,10 +93,10 @@ Item {
             onStatusChanged: if (status === Image.Error) imageState.pictureFailed(source)
         }
 
-        // Made only for a rounded picture.
+        // Made only for a rounded picture, while this layer holds one.
         Loader {
             anchors.fill: parent
-            active: root.radius > 0
+            active: root.radius > 0 && layerItem.content.kind === "img"
             sourceComponent: Item {
                 // Where the whole scaled picture lies (beyond the item when cropped), for the fill to
                 // show the part of its texture that the item shows.

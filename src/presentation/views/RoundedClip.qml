@@ -23,21 +23,26 @@ Item {
     }
 
     // The children are hidden from the window but still drawn into this texture; a change
-    // under them (a picture arriving after the first frame) redraws it.
-    ShaderEffectSource {
-        id: texture
+    // under them (a picture arriving after the first frame) redraws it. Made only when layered
+    // (a grid of unlayered cards would carry two idle items per card).
+    Loader {
         anchors.fill: parent
-        sourceItem: root.layered ? drawn : null
-        hideSource: root.layered
-        visible: false
-        smooth: true
-    }
-
-    GlassFill {
-        anchors.fill: parent
-        visible: root.layered
-        radius: root.radius
-        source: texture
-        sourceArea: drawn
+        active: root.layered
+        sourceComponent: Item {
+            ShaderEffectSource {
+                id: texture
+                anchors.fill: parent
+                sourceItem: drawn
+                hideSource: true
+                visible: false
+                smooth: true
+            }
+            GlassFill {
+                anchors.fill: parent
+                radius: root.radius
+                source: texture
+                sourceArea: drawn
+            }
+        }
     }
 }
