@@ -38,7 +38,7 @@ Item {
     property int settleInterval: 83
 
     // For GlassFill: the blurred texture, and the item whose bounds that texture covers.
-    readonly property Item blurred: singlePass ? onePass.item : chain.item
+    readonly property Item blurred: singlePass ? onePass : chain.item
     readonly property Item area: area
 
     RelativeRect {
@@ -92,19 +92,18 @@ Item {
         }
     }
 
-    Loader {
+    // Made directly, not through a loader: the backdrops that use it are the cards' strips, made
+    // by the dozen. Without `singlePass` it has no source and no layer, and draws nothing.
+    ShaderEffect {
         id: onePass
-        active: backdrop.singlePass
-        sourceComponent: ShaderEffect {
-            objectName: "glassBlur"
-            width: capture.width
-            height: capture.height
-            property Item source: capture
-            property size texel: Qt.size(1 / width, 1 / height)
-            fragmentShader: "qrc:/Kavro/shaders/glassblur.frag.qsb"
-            visible: false
-            layer.enabled: true
-            layer.smooth: true
-        }
+        objectName: backdrop.singlePass ? "glassBlur" : ""
+        width: capture.width
+        height: capture.height
+        property Item source: backdrop.singlePass ? capture : null
+        property size texel: Qt.size(1 / width, 1 / height)
+        fragmentShader: "qrc:/Kavro/shaders/glassblur.frag.qsb"
+        visible: false
+        layer.enabled: backdrop.singlePass
+        layer.smooth: true
     }
 }
