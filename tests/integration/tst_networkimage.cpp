@@ -59,6 +59,17 @@ class TestNetworkImage : public QObject {
         return qobject_cast<QQuickItem*>(object);
     }
 
+    // A loader with one download slot, taken by a picture whose answer the server holds until
+    // `releaseHeld`; null when the request never arrived.
+    std::unique_ptr<QQuickItem> takeTheOnlySlot() {
+        makeLoader(1);
+        m_hold = true;
+        std::unique_ptr<QQuickItem> blocker(createView(url(QStringLiteral("/p/blocker.png"))));
+        if (!m_server->waitForRequests(1))
+            blocker.reset();
+        return blocker;
+    }
+
     static QString key(QQuickItem* view) { return view->property("contentKey").toString(); }
     static bool pictureShown(QQuickItem* view) { return view->property("pictureShown").toBool(); }
     int requestsFor(const QByteArray& path) const {
@@ -248,10 +259,8 @@ private Q_SLOTS:
 
     void removedOrRetargetedViewWithdrawsItsQueuedRequest() {
         QFETCH(bool, remove);
-        makeLoader(1);
-        m_hold = true;
-        std::unique_ptr<QQuickItem> blocker(createView(url(QStringLiteral("/p/blocker.png"))));
-        QVERIFY(m_server->waitForRequests(1));
+        std::unique_ptr<QQuickItem> blocker = takeTheOnlySlot();
+        QVERIFY(blocker);
         std::unique_ptr<QQuickItem> view(createView(url(QStringLiteral("/p/queued.png"))));
         QCOMPARE(m_loader->queuedCount(), 1);
 
@@ -274,10 +283,8 @@ private Q_SLOTS:
 
     // One of two views waiting on the same queued picture goes away: the other still gets it.
     void remainingViewStillGetsItsPicture() {
-        makeLoader(1);
-        m_hold = true;
-        std::unique_ptr<QQuickItem> blocker(createView(url(QStringLiteral("/p/blocker.png"))));
-        QVERIFY(m_server->waitForRequests(1));
+        std::unique_ptr<QQuickItem> blocker = takeTheOnlySlot();
+        QVERIFY(blocker);
         const QString u = url(QStringLiteral("/p/wanted.png"));
         std::unique_ptr<QQuickItem> leaving(createView(u));
         std::unique_ptr<QQuickItem> staying(createView(u));
@@ -301,10 +308,8 @@ private Q_SLOTS:
 
     void heldViewsWaitBehindTheOnesInSight() {
         QFETCH(QString, how);
-        makeLoader(1);
-        m_hold = true;
-        std::unique_ptr<QQuickItem> blocker(createView(url(QStringLiteral("/p/blocker.png"))));
-        QVERIFY(m_server->waitForRequests(1));
+        std::unique_ptr<QQuickItem> blocker = takeTheOnlySlot();
+        QVERIFY(blocker);
         std::unique_ptr<QQuickItem> seen(createView(url(QStringLiteral("/p/seen.png"))));
         std::unique_ptr<QQuickItem> held(createView(url(QStringLiteral("/p/held.png")), 100, 0,
                                                     how == u"start" ? QStringLiteral("held: true") : QString()));
