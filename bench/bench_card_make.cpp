@@ -35,11 +35,13 @@ Flow {
     width: 1280
     Repeater {
         model: cards
-        delegate: Loader {
+        delegate: Item {
+            id: cell
             required property var item
-            sourceComponent: plain ? plainCard : posterCard
-            Component { id: posterCard; AppleTvCard { width: 166; height: 263; item: parent.item } }
-            Component { id: plainCard; Image { width: 166; height: 263; source: parent.item.imageUrl; asynchronous: true; sourceSize: Qt.size(166, 263) } }
+            width: 166; height: 263
+            Loader { anchors.fill: parent; sourceComponent: plain ? plainCard : posterCard }
+            Component { id: posterCard; AppleTvCard { item: cell.item } }
+            Component { id: plainCard; Image { source: cell.item.imageUrl; asynchronous: true; sourceSize: Qt.size(166, 263) } }
         }
     }
 }
@@ -59,6 +61,17 @@ QList<MediaItem> titles(int count, int round) {
         out << m;
     }
     return out;
+}
+
+// Depth first through the visual children.
+QQuickItem* firstNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem* child : children)
+        if (QQuickItem* found = firstNamed(child, name))
+            return found;
+    return nullptr;
 }
 
 double median(std::vector<double> v) {
@@ -105,6 +118,14 @@ int main(int argc, char** argv) {
         model.setRecords(titles(cards, r));
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         (isPlain ? plain : poster).push_back(ms);
+        if (!isPlain) {
+            // The cards show the records they were given.
+            QQuickItem* title = firstNamed(root, QStringLiteral("cardTitle"));
+            if (!title || title->property("text").toString() != u"Título 0") {
+                std::printf("bench_card_make: the cards do not show their titles (%s)\n", title ? qPrintable(title->property("text").toString()) : "none");
+                return 1;
+            }
+        }
         QTest::qWait(200);
         model.setRecords(QList<MediaItem>{});
         QTest::qWait(200);
