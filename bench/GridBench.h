@@ -34,6 +34,20 @@ inline qint64 statusKb(const char* field) {
     return -1;
 }
 
+// BENCH_TRACE=1: what the process holds now (smaps_rollup: anonymous against file-backed
+// pages), on standard error; BENCH_SMAPS=<file>: every mapping, for comparing two runs.
+inline void traceMemory(const char* when) {
+    if (!qEnvironmentVariableIsSet("BENCH_TRACE") && !qEnvironmentVariableIsSet("BENCH_SMAPS"))
+        return;
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (qEnvironmentVariableIsSet("BENCH_TRACE") && rollup.open(QIODevice::ReadOnly))
+        QTextStream(stderr) << "memory " << when << ":\n" << rollup.readAll();
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    QFile out(qEnvironmentVariable("BENCH_SMAPS"));
+    if (!out.fileName().isEmpty() && maps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+        out.write(maps.readAll());
+}
+
 // A cell of the grid: its model index, whether its picture shows (or failed), and when it
 // showed it (at creation: before any frame could draw it).
 struct Cell {
@@ -95,6 +109,8 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
             }
         });
     QSet<int> counted;  // by model index: a destroyed delegate's address may come back
+    if (trace)
+        qWarning() << "resident before the scroll" << statusKb("VmRSS:") / 1024.0 << "MB";
     QElapsedTimer timer;
     timer.start();
     for (qsizetype i = 0; i < stops.size(); ++i) {
@@ -119,7 +135,8 @@ inline ScrollResult scroll(QQuickView& window, const Grid& grid, bool backwards)
         }, 20000);
         r.complete = r.complete && done;
         if (trace)
-            qWarning() << "screen" << i << "at" << y << "shown after" << timer.elapsed() << "ms";
+            qWarning() << "screen" << i << "at" << y << "shown after" << timer.elapsed() << "ms, resident"
+                       << statusKb("VmRSS:") / 1024.0 << "MB";
         // The page is drawn once before the next scroll, as a user would see it. This also gives
         // the event loop its turn: without it, a page whose cells are all ready when made never
         // runs the loop, so the cells scrolled away are never actually deleted (deleteLater).

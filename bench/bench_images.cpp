@@ -90,14 +90,17 @@ int runChild(const QString& mode, const QStringList& urls) {
     QJsonObject out{{QStringLiteral("mode"), mode}};
     if (mode == u"plain") {
         out.insert(QStringLiteral("forward"), gridbench::toJson(gridbench::scroll(view, grid, false)));
+        gridbench::traceMemory("after the scroll");
     } else if (mode == u"cold") {
         out.insert(QStringLiteral("forward"), gridbench::toJson(gridbench::scroll(view, grid, false)));
         // The peak of the cold scroll alone; the process's peak may come from the way back.
         out.insert(QStringLiteral("forwardPeakKb"), gridbench::statusKb("VmHWM:"));
+        gridbench::traceMemory("after the cold scroll");
         // Back up through what was just seen: the most recent pictures are in memory.
         out.insert(QStringLiteral("back"), gridbench::toJson(gridbench::scroll(view, grid, true)));
     } else {  // warm: a new process, pictures on disk only
         out.insert(QStringLiteral("forward"), gridbench::toJson(gridbench::scroll(view, grid, false)));
+        gridbench::traceMemory("after the scroll");
     }
     out.insert(QStringLiteral("peakKb"), gridbench::statusKb("VmHWM:"));
     QTextStream(stdout) << QJsonDocument(out).toJson(QJsonDocument::Compact) << Qt::endl;

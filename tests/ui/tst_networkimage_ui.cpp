@@ -1,7 +1,8 @@
 // KavroNetworkImage in a real window: a rounded picture drawn straight from its texture shows the
 // same crop as a plain one, inside its corners only; and only a view someone can see fades its
-// picture in (one made ahead, outside the window or its clipping parent, shows it at once); a
-// picture keeps no decoded copy once it is a texture, and is decoded again for a new scene graph.
+// picture in (one made ahead, outside the window or its clipping parent, shows it at once), the
+// new content easing in over the old as it eases out; a picture keeps no decoded copy once it is
+// a texture, and is decoded again for a new scene graph.
 #include "TestMain.h"
 
 #include "ScriptedHttpServer.h"
@@ -9,6 +10,7 @@
 #include "UiHarness.h"
 #include "data/services/ImageLoaderService.h"
 #include "presentation/views/NetworkImageProvider.h"
+#include "presentation/views/NetworkImageState.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -18,6 +20,7 @@
 
 using kavro::ImageLoaderService;
 using kavro::NetworkImageProvider;
+using kavro::NetworkImageState;
 
 class TestNetworkImageUi : public QObject {
     Q_OBJECT
@@ -46,6 +49,7 @@ Rectangle {
     property alias url: view.url
     property alias pictureRadius: view.radius
     property alias alignment: view.alignment
+    property alias fadeDuration: view.fadeDuration
     color: "black"
     KavroNetworkImage {
         id: view
@@ -157,6 +161,49 @@ private Q_SLOTS:
     // Three views get their pictures while the window shows: the one in sight cross-fades from
     // its placeholder; the one beyond the window's edge and the one outside its clipping parent
     // show theirs at once.
+    // Ease-out in over ease-in out: through the fade the two layers add up to more than one, so
+    // the picture never dims through the middle. A new content mid-fade turns each layer from
+    // where it stands.
+    void crossFadeOverlapsAndTurnsFromWhereItStands() {
+        UiHarness ui(QSize(200, 200));
+        QVERIFY(ui.loadComponent(pictureBox(), {{QStringLiteral("loader"), QVariant::fromValue(m_loader.get())},
+                                       {QStringLiteral("url"), url(QStringLiteral("/p/fade.png"))},
+                                       {QStringLiteral("fadeDuration"), 800}}));
+        QQuickItem* view = ui.find(QStringLiteral("view"));
+        QVERIFY(view);
+        auto* state = view->findChild<NetworkImageState*>();
+        QVERIFY(state);
+        auto opacity = [state](int layer) { return layer == 0 ? state->layer0Opacity() : state->layer1Opacity(); };
+
+        QTRY_VERIFY(view->property("fading").toBool());
+        const int front = state->frontLayer();
+        int midway = 0;
+        QTest::qWaitFor([&] {
+            const qreal in = opacity(front), out = opacity(1 - front);
+            if (in > 0.05 && in < 0.95 && out > 0.05 && out < 0.95) {
+                ++midway;
+                if (in + out <= 1.0)
+                    qWarning() << "dims through the middle:" << in << out;
+                return in + out <= 1.0 || in > 0.6;
+            }
+            return false;
+        }, 3000);
+        QVERIFY(midway > 0);
+        const qreal in = opacity(front), out = opacity(1 - front);
+        QVERIFY2(in + out > 1.0, qPrintable(QStringLiteral("%1 + %2").arg(in).arg(out)));
+
+        // Another picture while the first is still coming in: the placeholder comes in on the
+        // layer that was going out, from its opacity, and the half-shown picture goes from its.
+        view->setProperty("url", url(QStringLiteral("/p/next.png")));
+        QCOMPARE(state->frontLayer(), 1 - front);
+        QVERIFY(qAbs(opacity(1 - front) - out) < 0.1);
+        QVERIFY(qAbs(opacity(front) - in) < 0.1);
+        QTRY_VERIFY(view->property("pictureShown").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->property("fading").toBool(), 5000);
+        QCOMPARE(opacity(state->frontLayer()), 1.0);
+        QCOMPARE(opacity(1 - state->frontLayer()), 0.0);
+    }
+
     void onlyAViewInSightFades() {
         const QUrl qml = writeQml(QStringLiteral("Sight.qml"), R"(
 import QtQuick

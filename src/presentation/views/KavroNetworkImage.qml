@@ -48,34 +48,11 @@ Item {
     component Layer: Item {
         id: layerItem
         required property var content
-        required property bool front
         readonly property bool pictureReady: content.kind === "img" && picture.status === Image.Ready
         readonly property size decodedSize: pictureReady ? Qt.size(picture.implicitWidth, picture.implicitHeight)
                                                          : Qt.size(0, 0)
 
         anchors.fill: parent
-        state: front ? "in" : "out"
-        states: [
-            State { name: "in"; PropertyChanges { target: layerItem; opacity: 1 } },
-            State { name: "out"; PropertyChanges { target: layerItem; opacity: 0 } }
-        ]
-        transitions: [
-            // ease-out in, ease-in out
-            Transition {
-                from: "out"; to: "in"
-                NumberAnimation {
-                    property: "opacity"; duration: root.fadeDuration
-                    easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-                }
-            },
-            Transition {
-                from: "in"; to: "out"
-                NumberAnimation {
-                    property: "opacity"; duration: root.fadeDuration
-                    easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 1, 1, 1, 1]
-                }
-            }
-        ]
 
         Image {
             id: picture
@@ -137,8 +114,8 @@ Item {
         }
     }
 
-    Layer { id: layer0; content: imageState.layer0; front: imageState.frontLayer === 0 }
-    Layer { id: layer1; content: imageState.layer1; front: imageState.frontLayer === 1 }
+    Layer { id: layer0; content: imageState.layer0; opacity: imageState.layer0Opacity }
+    Layer { id: layer1; content: imageState.layer1; opacity: imageState.layer1Opacity }
 
     Component {
         id: defaultPlaceholder

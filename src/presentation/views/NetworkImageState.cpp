@@ -3,9 +3,11 @@
 #include "NetworkImageProvider.h"
 #include "core/SetIfChanged.h"
 
+#include <QEasingCurve>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QGuiApplication>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <memory>
@@ -23,6 +25,22 @@ ImageLayer pictureLayer(const QByteArray& bytes, QSize drawn) {
                             .arg(QLatin1String(NetworkImageProvider::kProviderId),
                                  NetworkImageProvider::imageId(layer.token, drawn)));
     return layer;
+}
+
+QEasingCurve bezier(QPointF c1, QPointF c2) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
+    return curve;
+}
+
+// CSS's ease-out and ease-in.
+const QEasingCurve& easeOut() {
+    static const QEasingCurve curve = bezier({0, 0}, {0.58, 1});
+    return curve;
+}
+const QEasingCurve& easeIn() {
+    static const QEasingCurve curve = bezier({0.42, 0}, {1, 1});
+    return curve;
 }
 
 }  // namespace
@@ -260,6 +278,7 @@ void NetworkImageState::updateContent() {
     } else {
         m_front = 1 - m_front;
         setLayer(m_front, layer);
+        startFade();
         m_clearTimer.start(std::max(0, m_fadeDuration));
     }
     Q_EMIT layersChanged();
@@ -306,6 +325,38 @@ void NetworkImageState::viewResized() {
 void NetworkImageState::setLayer(int index, ImageLayer layer) {
     NetworkImageProvider::releaseBytes(m_layers[index].token);
     m_layers[index] = std::move(layer);
+}
+
+void NetworkImageState::startFade() {
+    m_fadeFrom[0] = m_opacity[0];
+    m_fadeFrom[1] = m_opacity[1];
+    if (m_fadeDuration <= 0) {
+        if (m_fade)
+            m_fade->stop();
+        fadeTo(1);
+        return;
+    }
+    if (!m_fade) {
+        m_fade = std::make_unique<QVariantAnimation>();
+        m_fade->setStartValue(0.0);
+        m_fade->setEndValue(1.0);
+        connect(m_fade.get(), &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& progress) { fadeTo(progress.toReal()); });
+    }
+    m_fade->stop();
+    m_fade->setDuration(m_fadeDuration);
+    m_fade->start();
+}
+
+void NetworkImageState::fadeTo(qreal progress) {
+    const int back = 1 - m_front;
+    const qreal front = m_fadeFrom[m_front] + (1 - m_fadeFrom[m_front]) * easeOut().valueForProgress(progress);
+    const qreal behind = m_fadeFrom[back] * (1 - easeIn().valueForProgress(progress));
+    if (front == m_opacity[m_front] && behind == m_opacity[back])
+        return;
+    m_opacity[m_front] = front;
+    m_opacity[back] = behind;
+    Q_EMIT opacitiesChanged();
 }
 
 void NetworkImageState::clearBackLayer() {

@@ -9,9 +9,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 #include "data/services/ImageLoaderService.h"
 
 class QQuickItem;
+class QVariantAnimation;
 
 namespace kavro {
 
@@ -56,6 +59,11 @@ class NetworkImageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool synchronousDecode READ synchronousDecode NOTIFY synchronousDecodeChanged)
     Q_PROPERTY(kavro::ImageLayer layer0 READ layer0 NOTIFY layersChanged)
     Q_PROPERTY(kavro::ImageLayer layer1 READ layer1 NOTIFY layersChanged)
+    // The layers' opacities through a cross-fade: the new content comes in ease-out while the
+    // old goes ease-in, each from where it stood. Driven here rather than by states and
+    // transitions in every view: a grid has a hundred of these alive.
+    Q_PROPERTY(qreal layer0Opacity READ layer0Opacity NOTIFY opacitiesChanged)
+    Q_PROPERTY(qreal layer1Opacity READ layer1Opacity NOTIFY opacitiesChanged)
     Q_PROPERTY(int horizontalAlignment READ horizontalAlignment NOTIFY alignmentChanged)
     Q_PROPERTY(int verticalAlignment READ verticalAlignment NOTIFY alignmentChanged)
 public:
@@ -89,6 +97,8 @@ public:
     bool synchronousDecode() const { return m_bytesSynchronous; }
     ImageLayer layer0() const { return m_layers[0]; }
     ImageLayer layer1() const { return m_layers[1]; }
+    qreal layer0Opacity() const { return m_opacity[0]; }
+    qreal layer1Opacity() const { return m_opacity[1]; }
     int horizontalAlignment() const;
     int verticalAlignment() const;
 
@@ -105,6 +115,7 @@ Q_SIGNALS:
     void contentChanged();
     void layersChanged();
     void synchronousDecodeChanged();
+    void opacitiesChanged();
 
 private:
     void fetch();
@@ -115,6 +126,8 @@ private:
     void applyResult(const QByteArray& bytes, bool synchronous);
     void updateContent();
     void clearBackLayer();
+    void startFade();
+    void fadeTo(qreal progress);
     void setLayer(int index, ImageLayer layer);
     QSize drawnSize() const;
     bool viewSeen() const;
@@ -143,6 +156,9 @@ private:
     int m_front = 0;
     ImageLayer m_layers[2];
     QSize m_decodedFor;  // the drawn size the front picture was asked for (empty: unknown)
+    qreal m_opacity[2] = {1, 0};
+    qreal m_fadeFrom[2] = {1, 0};            // where each layer stood when the fade began
+    std::unique_ptr<QVariantAnimation> m_fade;  // made at the first fade
     QTimer m_clearTimer;  // drops the faded-out layer's content
     QTimer m_diskGrace;   // how long a disk read may take before the placeholder shows
 };
