@@ -138,13 +138,23 @@ Item {
                 GradientStop { position: 1; color: "transparent" }
             }
         }
+        // The scrim, drawn only from a corner's height above where it starts to darken: what
+        // lies above is clear, and blending it cost over a third of the card's pixels a frame. Its
+        // own rounded top corners fall in that clear band.
         Rectangle {
-            anchors.fill: parent
+            id: scrim
+            readonly property real clearFrom: Math.max(0, parent.height * frame.scrimClearUntil - frame.imageRadius)
+            // A stop's place on the card, as a place on this shorter rectangle.
+            readonly property real stopScale: parent.height / Math.max(1, height)
+            readonly property real stopShift: clearFrom / Math.max(1, height)
+            y: clearFrom
+            width: parent.width
+            height: parent.height - clearFrom
             radius: frame.imageRadius
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: frame.scrimClearUntil; color: "transparent" }
-                GradientStop { position: frame.scrimMidAt; color: Qt.rgba(0, 0, 0, 0.6) }
+                GradientStop { position: frame.scrimClearUntil * scrim.stopScale - scrim.stopShift; color: "transparent" }
+                GradientStop { position: frame.scrimMidAt * scrim.stopScale - scrim.stopShift; color: Qt.rgba(0, 0, 0, 0.6) }
                 GradientStop { position: 1; color: Qt.rgba(0, 0, 0, frame.scrimEndAlpha) }
             }
         }
