@@ -1,8 +1,10 @@
 // Icons in a real window: the shape in its colour inside its box and nothing outside it; a new
-// colour or size redraws it; an unknown name draws nothing; two icons of one look draw alike.
+// colour or size redraws it; an unknown name draws nothing; two icons of one look draw alike,
+// from one texture, and one of them taking another look leaves the other as it was.
 #include "TestMain.h"
 
 #include "UiHarness.h"
+#include "presentation/views/IconItem.h"
 
 #include <QTest>
 
@@ -62,8 +64,9 @@ Rectangle {
         QVERIFY2(ink.inside > 40, qPrintable(QString::number(ink.inside)));
         QCOMPARE(ink.outside, 0);
         QCOMPARE(ink.wrongColour, 0);
-        // One look, one picture: the twin draws the same pixels.
+        // One look, one picture: the twin draws the same pixels, from the same texture.
         QCOMPARE(shot.copy(120, 20, 24, 24), shot.copy(20, 20, 24, 24));
+        QCOMPARE(kavro::IconItem::sharedTextureCount(), 1);
         // Nothing for a name the app does not bundle.
         QCOMPARE(inkOf(shot.copy(0, 100, 100, 100), QRect(), Qt::white).outside, 0);
 
@@ -72,6 +75,11 @@ Rectangle {
         ink = inkFor(shot, QRect(20, 20, 24, 24), Qt::red);
         QVERIFY(ink.inside > 40);
         QCOMPARE(ink.wrongColour, 0);
+        // The twin keeps its own look.
+        const Ink twin = inkOf(shot.copy(100, 0, 100, 100), QRect(20, 20, 24, 24), Qt::white);
+        QVERIFY(twin.inside > 40);
+        QCOMPARE(twin.wrongColour, 0);
+        QCOMPARE(kavro::IconItem::sharedTextureCount(), 2);
 
         icon->setProperty("size", 48);
         shot = ui.grab().convertToFormat(QImage::Format_RGB32);
@@ -80,6 +88,8 @@ Rectangle {
         // The larger cross reaches past where the small one ended.
         const Ink beyond = inkFor(shot, QRect(20, 20, 26, 26), Qt::red);
         QVERIFY2(beyond.outside > 20, qPrintable(QString::number(beyond.outside)));
+        // The small red look is let go once nothing draws it.
+        QCOMPARE(kavro::IconItem::sharedTextureCount(), 2);
         ui.screenshot(QStringLiteral("icons"));
     }
 };

@@ -7,10 +7,13 @@
 #include <QMutex>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSGImageNode>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
 #include <QSvgRenderer>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace kavro {
 
@@ -64,7 +67,46 @@ QImage renderedIcon(const QString& key, const QByteArray& svg, int side, const Q
     return image;
 }
 
+// One texture per look and window, shared by every icon drawn with it: a grid's placeholders
+// and its cards' stars would otherwise each upload the same pixels and hold their own copy.
+// Render thread; the lock is for a second window's render thread.
+QMutex s_texturesMutex;
+QHash<QPair<const QQuickWindow*, QString>, std::weak_ptr<QSGTexture>> s_textures;
+std::atomic<int> s_liveTextures{0};
+
+std::shared_ptr<QSGTexture> sharedTexture(QQuickWindow* window, const QString& key, const QImage& image) {
+    QMutexLocker lock(&s_texturesMutex);
+    std::weak_ptr<QSGTexture>& slot = s_textures[{window, key}];
+    if (auto texture = slot.lock())
+        return texture;
+    ++s_liveTextures;
+    std::shared_ptr<QSGTexture> texture(window->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas),
+                                        [](QSGTexture* t) {
+                                            delete t;
+                                            --s_liveTextures;
+                                        });
+    slot = texture;
+    if (s_textures.size() > 256)
+        s_textures.removeIf([](const auto& entry) { return entry.value().expired(); });
+    return texture;
+}
+
+// Keeps its icon's texture for as long as it draws it.
+class IconNode final : public QSGSimpleTextureNode {
+public:
+    IconNode() { setOwnsTexture(false); }
+    void show(std::shared_ptr<QSGTexture> texture) {
+        setTexture(texture.get());
+        m_texture = std::move(texture);
+    }
+
+private:
+    std::shared_ptr<QSGTexture> m_texture;
+};
+
 }  // namespace
+
+int IconItem::sharedTextureCount() { return s_liveTextures.load(); }
 
 IconItem::IconItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
@@ -133,7 +175,7 @@ void IconItem::itemChange(ItemChange change, const ItemChangeData& value) {
 }
 
 QSGNode* IconItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGImageNode*>(old);
+    auto* node = static_cast<IconNode*>(old);
     const QRectF box = boundingRect();
     const qreal side = qMin(box.width(), box.height());
     const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1;
@@ -143,8 +185,7 @@ QSGNode* IconItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         return nullptr;
     }
     if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
+        node = new IconNode;
         node->setFiltering(QSGTexture::Linear);
         m_drawnKey.clear();
     }
@@ -155,7 +196,7 @@ QSGNode* IconItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             delete node;
             return nullptr;
         }
-        node->setTexture(window()->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas));
+        node->show(sharedTexture(window(), key, image));
         m_drawnKey = key;
     }
     // At whole device pixels, so the picture is as sharp as drawing the SVG there.

@@ -8,8 +8,8 @@ namespace kavro {
 
 // Draws a stroke icon (by name) or an SVG picture (by source), tinted with `color`.
 // Drawn at the window's device pixel ratio, so it stays crisp at any scale; the picture sits in
-// the window's shared texture atlas, so icons cost no texture of their own and batch with
-// other pictures.
+// the window's shared texture atlas, once for all the icons of one look, so icons cost no
+// texture of their own and batch with other pictures.
 class IconItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(Icon)
@@ -36,6 +36,8 @@ public:
 
     // The SVG text of a bundled icon, or empty when the app does not bundle it.
     static QByteArray iconSvg(const QString& name);
+    // How many icon textures exist, in all windows: one per look in use.
+    static int sharedTextureCount();
 
 Q_SIGNALS:
     void nameChanged();
