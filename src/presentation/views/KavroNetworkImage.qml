@@ -29,8 +29,7 @@ Item {
     readonly property bool pictureShown: imageState.frontLayer === 0
                                          ? layer0.pictureReady : layer1.pictureReady
     // A cross-fade is under way (the previous content is still drawn).
-    readonly property bool fading: (imageState.frontLayer === 0 ? imageState.layer1.kind
-                                                                : imageState.layer0.kind) !== ""
+    readonly property bool fading: imageState.fading
     // Size the shown picture was decoded at (empty when none).
     readonly property size decodedSize: imageState.frontLayer === 0 ? layer0.decodedSize : layer1.decodedSize
 
@@ -47,8 +46,9 @@ Item {
 
     component Layer: Item {
         id: layerItem
-        required property var content
-        readonly property bool pictureReady: content.kind === "img" && picture.status === Image.Ready
+        required property string kind
+        required property url source
+        readonly property bool pictureReady: kind === "img" && picture.status === Image.Ready
         readonly property size decodedSize: pictureReady ? Qt.size(picture.implicitWidth, picture.implicitHeight)
                                                          : Qt.size(0, 0)
 
@@ -57,8 +57,8 @@ Item {
         Image {
             id: picture
             anchors.fill: parent
-            visible: layerItem.content.kind === "img" && root.radius <= 0
-            source: layerItem.content.kind === "img" ? layerItem.content.source : ""
+            visible: layerItem.kind === "img" && root.radius <= 0
+            source: layerItem.kind === "img" ? layerItem.source : ""
             asynchronous: !imageState.synchronousDecode
             cache: false
             smooth: true
@@ -73,7 +73,7 @@ Item {
         // Made only for a rounded picture, while this layer holds one.
         Loader {
             anchors.fill: parent
-            active: root.radius > 0 && layerItem.content.kind === "img"
+            active: root.radius > 0 && layerItem.kind === "img"
             sourceComponent: Item {
                 // Where the whole scaled picture lies (beyond the item when cropped), for the fill to
                 // show the part of its texture that the item shows.
@@ -106,16 +106,26 @@ Item {
 
         Loader {
             anchors.fill: parent
-            sourceComponent: layerItem.content.kind === "loading"
+            sourceComponent: layerItem.kind === "loading"
                              ? (root.placeholder ? root.placeholder : defaultPlaceholder)
-                             : layerItem.content.kind === "err"
+                             : layerItem.kind === "err"
                                ? (root.errorView ? root.errorView : defaultErrorView)
                                : null
         }
     }
 
-    Layer { id: layer0; content: imageState.layer0; opacity: imageState.layer0Opacity }
-    Layer { id: layer1; content: imageState.layer1; opacity: imageState.layer1Opacity }
+    Layer {
+        id: layer0
+        kind: imageState.layer0Kind
+        source: imageState.layer0Source
+        opacity: imageState.layer0Opacity
+    }
+    Layer {
+        id: layer1
+        kind: imageState.layer1Kind
+        source: imageState.layer1Source
+        opacity: imageState.layer1Opacity
+    }
 
     Component {
         id: defaultPlaceholder

@@ -19,14 +19,9 @@ class QVariantAnimation;
 namespace kavro {
 
 // What one of the two cross-fade layers of a KavroNetworkImage shows.
-class ImageLayer {
-    Q_GADGET
-    QML_ANONYMOUS
-    Q_PROPERTY(QString kind MEMBER kind CONSTANT)       // "img", "loading", "err" or "" (nothing)
-    Q_PROPERTY(QUrl source MEMBER source CONSTANT)      // the picture, for "img"
-public:
-    QString kind;
-    QUrl source;
+struct ImageLayer {
+    QString kind;  // "img", "loading", "err" or "" (nothing)
+    QUrl source;   // the picture, for "img"
     QString token;
     bool operator==(const ImageLayer&) const = default;
 };
@@ -57,8 +52,14 @@ class NetworkImageState : public QObject, public QQmlParserStatus {
     // Decode the picture before the next frame (it was at hand at once). Changes before the
     // layers do, so an image never starts loading with the previous setting.
     Q_PROPERTY(bool synchronousDecode READ synchronousDecode NOTIFY synchronousDecodeChanged)
-    Q_PROPERTY(kavro::ImageLayer layer0 READ layer0 NOTIFY layersChanged)
-    Q_PROPERTY(kavro::ImageLayer layer1 READ layer1 NOTIFY layersChanged)
+    // What each layer shows ("img", "loading", "err" or "" for nothing) and, for "img", its
+    // picture: plain properties, read by every binding of the view without a value wrapper.
+    Q_PROPERTY(QString layer0Kind READ layer0Kind NOTIFY layersChanged)
+    Q_PROPERTY(QUrl layer0Source READ layer0Source NOTIFY layersChanged)
+    Q_PROPERTY(QString layer1Kind READ layer1Kind NOTIFY layersChanged)
+    Q_PROPERTY(QUrl layer1Source READ layer1Source NOTIFY layersChanged)
+    // The layer behind still holds something: a cross-fade is under way.
+    Q_PROPERTY(bool fading READ fading NOTIFY layersChanged)
     // The layers' opacities through a cross-fade: the new content comes in ease-out while the
     // old goes ease-in, each from where it stood. Driven here rather than by states and
     // transitions in every view: a grid has a hundred of these alive.
@@ -95,8 +96,11 @@ public:
     QString contentKey() const { return m_contentKey; }
     int frontLayer() const { return m_front; }
     bool synchronousDecode() const { return m_bytesSynchronous; }
-    ImageLayer layer0() const { return m_layers[0]; }
-    ImageLayer layer1() const { return m_layers[1]; }
+    QString layer0Kind() const { return m_layers[0].kind; }
+    QUrl layer0Source() const { return m_layers[0].source; }
+    QString layer1Kind() const { return m_layers[1].kind; }
+    QUrl layer1Source() const { return m_layers[1].source; }
+    bool fading() const { return !m_layers[1 - m_front].kind.isEmpty(); }
     qreal layer0Opacity() const { return m_opacity[0]; }
     qreal layer1Opacity() const { return m_opacity[1]; }
     int horizontalAlignment() const;
