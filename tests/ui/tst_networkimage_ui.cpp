@@ -158,9 +158,6 @@ private Q_SLOTS:
         QVERIFY2(UiHarness::waitFor(drawn, 10000), qPrintable(QString::number(middle, 16)));
     }
 
-    // Three views get their pictures while the window shows: the one in sight cross-fades from
-    // its placeholder; the one beyond the window's edge and the one outside its clipping parent
-    // show theirs at once.
     // Ease-out in over ease-in out: through the fade the two layers add up to more than one, so
     // the picture never dims through the middle. A new content mid-fade turns each layer from
     // where it stands.
@@ -177,18 +174,12 @@ private Q_SLOTS:
 
         QTRY_VERIFY(view->property("fading").toBool());
         const int front = state->frontLayer();
-        int midway = 0;
-        QTest::qWaitFor([&] {
+        // Sampled until the new layer is past halfway, or as soon as the two dim the picture.
+        const bool midway = QTest::qWaitFor([&] {
             const qreal in = opacity(front), out = opacity(1 - front);
-            if (in > 0.05 && in < 0.95 && out > 0.05 && out < 0.95) {
-                ++midway;
-                if (in + out <= 1.0)
-                    qWarning() << "dims through the middle:" << in << out;
-                return in + out <= 1.0 || in > 0.6;
-            }
-            return false;
+            return in > 0.05 && in < 0.95 && out > 0.05 && out < 0.95 && (in + out <= 1.0 || in > 0.6);
         }, 3000);
-        QVERIFY(midway > 0);
+        QVERIFY2(midway, "the fade was never seen midway");
         const qreal in = opacity(front), out = opacity(1 - front);
         QVERIFY2(in + out > 1.0, qPrintable(QStringLiteral("%1 + %2").arg(in).arg(out)));
 
@@ -204,6 +195,9 @@ private Q_SLOTS:
         QCOMPARE(opacity(1 - state->frontLayer()), 0.0);
     }
 
+    // Three views get their pictures while the window shows: the one in sight cross-fades from
+    // its placeholder; the one beyond the window's edge and the one outside its clipping parent
+    // show theirs at once.
     void onlyAViewInSightFades() {
         const QUrl qml = writeQml(QStringLiteral("Sight.qml"), R"(
 import QtQuick
